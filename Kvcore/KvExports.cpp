@@ -1,0 +1,171 @@
+// The exported functions: each makes its argument checks in the documented order, the first
+// failing check decides the result, and only then is the work handed on.
+#include "Kvcore.h"
+#include "KvDriverState.h"
+#include "KvModuleVersion.h"
+
+KV_API KvStatus KV_CALL KvGetVersion(uint16_t* major, uint16_t* minor)
+{
+    if (major == nullptr || minor == nullptr)
+        return KV_ERROR_INVALID_ARG;
+    KvReadOwnFileVersion(major, minor); // an unreadable resource leaves the outputs as they were
+    return KV_SUCCESS;
+}
+
+KV_API KvStatus KV_CALL KvLoadDriver(void)
+{
+    return KV_SUCCESS;
+}
+
+KV_API KvStatus KV_CALL KvUnloadDriver(void)
+{
+    KvFreeDriverLists();
+    return KV_SUCCESS;
+}
+
+KV_API KvStatus KV_CALL KvGetSystemParameter(int32_t id, int32_t* value)
+{
+    return KvGetSystemParameterValue(id, value);
+}
+
+KV_API KvStatus KV_CALL KvSetSystemParameter(int32_t id, int32_t value)
+{
+    return KvSetSystemParameterValue(id, value);
+}
+
+KV_API KvStatus KV_CALL KvEnumCameras(const char* directory, KvCameraDescriptor* cameras, uint32_t* count)
+{
+    (void)directory;
+    if (cameras == nullptr || count == nullptr || *count == 0)
+        return KV_ERROR_INVALID_ARG;
+    KvClearDescriptors();
+    *count = 0;
+    return KV_SUCCESS;
+}
+
+KV_API KvStatus KV_CALL KvOpenCamera(uint32_t cameraKey, KvCameraHandle* camera)
+{
+    if (camera == nullptr)
+        return KV_ERROR_INVALID_ARG;
+    if (KvFindDescriptor(cameraKey) == nullptr)
+        return KV_ERROR_NOT_FOUND;
+    return KV_ERROR_DEVICE;
+}
+
+KV_API KvStatus KV_CALL KvCloseCamera(KvCameraHandle camera)
+{
+    if (camera == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    return KV_SUCCESS;
+}
+
+KV_API KvStatus KV_CALL KvGetCameraInfo(KvCameraHandle camera, int32_t item, int32_t* value, int32_t* value2)
+{
+    if (camera == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    if (value == nullptr || value2 == nullptr)
+        return KV_ERROR_INVALID_ARG;
+    if (item < 0 || item > KV_INFO_CLASS1_FLAG)
+        return KV_ERROR_INVALID_ID;
+    return KV_ERROR_NOT_AVAILABLE;
+}
+
+KV_API KvStatus KV_CALL KvGetParameterAttribute(KvCameraHandle camera, uint32_t parameter, uint32_t* minimum,
+                                                uint32_t* maximum)
+{
+    if (camera == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    if (minimum == nullptr || maximum == nullptr)
+        return KV_ERROR_INVALID_ARG;
+    if (parameter >= KV_PARAM_COUNT)
+        return KV_ERROR_INVALID_ID;
+    return KV_ERROR_NOT_AVAILABLE;
+}
+
+KV_API KvStatus KV_CALL KvGetParameter(KvCameraHandle camera, uint32_t parameter, void* value, uint32_t* extra)
+{
+    (void)extra;
+    if (camera == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    if (value == nullptr)
+        return KV_ERROR_INVALID_ARG;
+    if (parameter >= KV_PARAM_COUNT)
+        return KV_ERROR_INVALID_ID;
+    return KV_ERROR_NOT_AVAILABLE;
+}
+
+KV_API KvStatus KV_CALL KvSetParameter(KvCameraHandle camera, int32_t parameter, uint32_t value, uint32_t valueHigh)
+{
+    (void)value;
+    (void)valueHigh;
+    if (camera == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    if (parameter < 0 || parameter >= KV_PARAM_COUNT)
+        return KV_ERROR_INVALID_ID;
+    return KV_ERROR_NOT_AVAILABLE;
+}
+
+KV_API KvStatus KV_CALL KvSendCommand(KvCameraHandle camera, int32_t command)
+{
+    if (camera == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    if (command < KV_CMD_START || command > KV_CMD_RESET)
+        return KV_ERROR_INVALID_ID;
+    return KV_ERROR_NOT_AVAILABLE;
+}
+
+KV_API KvStatus KV_CALL KvGetStatus(KvCameraHandle camera, int32_t* status)
+{
+    if (camera == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    if (status == nullptr)
+        return KV_ERROR_INVALID_ARG;
+    return KV_ERROR_NOT_AVAILABLE;
+}
+
+KV_API KvStatus KV_CALL KvReadWriteEEPROM(KvCameraHandle camera, int32_t write, void* block, int32_t length)
+{
+    (void)write;
+    (void)block;
+    (void)length;
+    if (camera == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    return KV_ERROR_DEVICE;
+}
+
+KV_API KvStatus KV_CALL KvImageOpen(uint32_t cameraNumber, int32_t sensorVariant, KvImageHandle* image)
+{
+    (void)cameraNumber;
+    (void)sensorVariant;
+    if (image == nullptr)
+        return KV_ERROR_INVALID_ARG;
+    return KV_ERROR_NO_MEMORY;
+}
+
+KV_API KvStatus KV_CALL KvImageClose(KvImageHandle image)
+{
+    if (image == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    return KV_SUCCESS;
+}
+
+KV_API KvStatus KV_CALL KvImageCorrectData(KvImageHandle image, const uint8_t* raw, uint8_t* corrected,
+                                           uint32_t offsetIndex, uint32_t gainIndex, uint32_t repairRow,
+                                           uint32_t roiLeft, uint32_t roiTop, uint32_t roiWidth,
+                                           uint32_t roiHeight, uint32_t flags, int32_t lowerRowsOffset)
+{
+    (void)raw, (void)corrected, (void)offsetIndex, (void)gainIndex, (void)repairRow, (void)roiLeft, (void)roiTop;
+    (void)roiWidth, (void)roiHeight, (void)flags, (void)lowerRowsOffset;
+    if (image == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    return KV_ERROR_INVALID_ARG;
+}
+
+KV_API KvStatus KV_CALL KvImageGetCorrectionBuffer(KvImageHandle image, uint32_t mapIndex, uint32_t flags,
+                                                   void* buffer, uint32_t bufferLength)
+{
+    (void)mapIndex, (void)flags, (void)buffer, (void)bufferLength;
+    if (image == nullptr)
+        return KV_ERROR_INVALID_HANDLE;
+    return KV_ERROR_NO_BUFFER;
+}

@@ -1,0 +1,51 @@
+# Drives the three build trees. `make demo` and `make test` install what they need first.
+SHELL := /bin/bash
+BUILD := build
+JOBS ?= $(shell nproc)
+CMAKE_WIN64 := cmake -S . -B $(BUILD)/win64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
+CMAKE_WIN32 := cmake -S . -B $(BUILD)/win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
+CMAKE_NATIVE := cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+CMAKE_BENCH := cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DKV_BENCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+.PHONY: all deps dist win64 win32 native bench-build test demo bench fuzz clean
+
+all: dist
+
+deps:
+	@scripts/install-deps.sh
+
+win64: deps
+	@$(CMAKE_WIN64) >/dev/null
+	@cmake --build $(BUILD)/win64 -j $(JOBS) -- --no-print-directory
+
+win32: deps
+	@$(CMAKE_WIN32) >/dev/null
+	@cmake --build $(BUILD)/win32 -j $(JOBS) -- --no-print-directory
+
+native: deps
+	@$(CMAKE_NATIVE) >/dev/null
+	@cmake --build $(BUILD)/native -j $(JOBS) -- --no-print-directory
+
+bench-build: deps
+	@$(CMAKE_BENCH) >/dev/null
+	@cmake --build $(BUILD)/bench -j $(JOBS) -- --no-print-directory
+
+# The SDK tree: dist/include, dist/x64, dist/x86.
+dist: win64 win32
+	@rm -rf dist
+	@cmake --install $(BUILD)/win64 --prefix dist >/dev/null
+	@cmake --install $(BUILD)/win32 --prefix dist >/dev/null
+	@echo "SDK tree in dist/"
+
+test: dist native
+	@scripts/run-tests.sh
+
+demo: dist
+	@scripts/run-demo.sh
+
+bench: bench-build
+	@scripts/run-benchmarks.sh
+
+clean:
+	@scripts/wine-session stop 2>/dev/null || true
+	rm -rf $(BUILD) dist

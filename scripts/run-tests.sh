@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs every test: the native core under ASan and UBSan, then the Windows trees under Wine.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+scripts/wine-session start
+trap 'scripts/wine-session stop' EXIT
+
+status=0
+for tree in native win64 win32; do
+  [ -f "build/$tree/CTestTestfile.cmake" ] || continue
+  echo "== tests: $tree"
+  (cd "build/$tree" && ctest --output-on-failure --timeout 900) || status=1
+done
+exit $status

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the examples against an SDK tree as a user would (its include folder and import library,
+# and its CMake package), runs them under Wine on the simulated camera of the tree, and checks
+# what they print.
+set -euo pipefail
+kit=$(cd "$1" && pwd)
+work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work"
+# The kit's x64 folder holds the simulated camera: the examples scan it as their serial directory.
+kit_x64=$kit/x64
+serial_dir="Z:${kit_x64//\//\\}"
+
+run() { # exe: run beside a copy of the kit's DLLs, as an installed application runs
+  cp "$kit/x64/Kvcore.dll" "$(dirname "$1")/"
+  "$here/wine-run" "$@"
+}
+
+echo "-- C example, compiler command line"
+x86_64-w64-mingw32-gcc -std=c99 -Wall -Wextra -Werror "$kit/examples/discover_and_correct.c" \
+  -I"$kit/include" -L"$kit/x64" -lKvcore -o "$work/example_c.exe"
+run "$work/example_c.exe" "$serial_dir" | tee "$work/c.txt"
+grep -q "camera(s) found" "$work/c.txt"
+
+echo "-- C++ example, CMake package"
+cmake -S "$kit/examples/cmake-project" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$kit" \
+  -DCMAKE_TOOLCHAIN_FILE="$here/../cmake/toolchain-x86_64-w64-mingw32.cmake" \
+  -DCMAKE_EXE_LINKER_FLAGS="-static" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+run "$work/cmake/discover_and_correct.exe" "$serial_dir" | tee "$work/cpp.txt"
+grep -q "camera(s) found" "$work/cpp.txt"
+echo "examples: 2 passed, 0 failed"

@@ -1,27 +1,272 @@
-// The kit's demo: loads Kvcore.dll and shows what it reports.
+// The kit's demo: everything an application does with a camera, through Kvcore.dll's public API,
+// on the simulated grabber that sits beside this program (clsersim.dll), then a frame corrected
+// with a calibration file made for the occasion.
+//
+//   kvdemo [--dir SERIALDIR] [--out OUTDIR]
 #include "Kvcore.h"
 
+#include "CalibrationFileWriter.h"
+#include "KvNames.h"
+#include "PngWriter.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
-int main()
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start)
 {
-    uint16_t major = 0, minor = 0;
-    KvStatus status = KvGetVersion(&major, &minor);
-    std::printf("Kvcore.dll version %u.%u (status %d)\n", major, minor, status);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
-    int32_t baud = 0;
-    status = KvGetSystemParameter(KV_SYSPARAM_BAUD_RATE, &baud);
-    std::printf("KvGetSystemParameter(KV_SYSPARAM_BAUD_RATE) -> %d, preferred baud-rate code %d\n", status, baud);
-    std::printf("KvSetSystemParameter(KV_SYSPARAM_BAUD_RATE, 256) -> %d (rejected: no rate code in the low byte)\n",
-                KvSetSystemParameter(KV_SYSPARAM_BAUD_RATE, 256));
+std::string ExeDirectory()
+{
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return ".";
+    std::string text(path, n);
+    return text.substr(0, text.find_last_of("\\/"));
+}
 
-    KvCameraDescriptor cameras[8];
-    uint32_t count = 8;
-    status = KvEnumCameras(nullptr, cameras, &count);
-    std::printf("KvEnumCameras -> %d, %u camera(s)\n", status, count);
+bool Report(const char* what, KvStatus status)
+{
+    if (status != KV_SUCCESS)
+        std::printf("  %s: %s (%d)\n", what, KvStatusName(status), status);
+    return status == KV_SUCCESS;
+}
 
+void ShowCamera(const KvCameraDescriptor& c)
+{
+    char size[24];
+    std::snprintf(size, sizeof size, "%ux%u", c.width, c.height);
+    std::printf("  %-6u %-10u %-5u %-7u %-10s %-8u %.60s\n", c.cameraKey, c.cameraNumber, c.sensorClass,
+                c.sensorVariant, size, c.firmwareVersion, c.portIdentifier);
+}
+
+// Opens one camera, sets it up, records, reads its information block, closes it.
+void ExerciseCamera(const KvCameraDescriptor& d)
+{
     KvCameraHandle camera = nullptr;
-    std::printf("KvOpenCamera(key 0) -> %d\n", KvOpenCamera(0, &camera));
-    std::printf("KvCloseCamera(NULL) -> %d\n", KvCloseCamera(nullptr));
+    Clock::time_point start = Clock::now();
+    KvStatus status = KvOpenCamera(d.cameraKey, &camera);
+    if (!Report("open", status))
+        return;
+    std::printf("Camera %u (key %u): opened in %.0f ms\n", d.cameraNumber, d.cameraKey, MillisecondsSince(start));
+
+    int32_t info[KV_INFO_CLASS1_FLAG + 1] = {};
+    for (int32_t item = 0; item <= KV_INFO_CLASS1_FLAG; ++item) {
+        int32_t second = 0;
+        if (KvGetCameraInfo(camera, item, &info[item], &second) != KV_SUCCESS)
+            info[item] = -1;
+    }
+    std::printf("  class %d, variant %d, %dx%d, firmware %d, calibration file %s, row masks %s\n",
+                info[KV_INFO_SENSOR_CLASS], info[KV_INFO_SENSOR_VARIANT], info[KV_INFO_WIDTH], info[KV_INFO_HEIGHT],
+                info[KV_INFO_FIRMWARE_VERSION], info[KV_INFO_CALIBRATION_FILE] == 1 ? "present" : "absent",
+                info[KV_INFO_ROW_MASK_SUPPORT] == 1 ? "supported" : "not supported");
+
+    struct Setting {
+        uint32_t id;
+        uint32_t value;
+    };
+    const uint32_t lastRow = d.height > 200 ? d.height - 101 : d.height - 1;
+    const Setting settings[] = {{KV_PARAM_PERIOD, 20000}, {KV_PARAM_EXPOSURE, 5000}, {KV_PARAM_GAIN, 1},
+                                {KV_PARAM_ROI_Y0, 100},    {KV_PARAM_ROI_Y1, lastRow}};
+    std::printf("  set");
+    bool ok = true;
+    for (const Setting& s : settings) {
+        std::printf(" %s=%u", KvParameterName(s.id), s.value);
+        status = KvSetParameter(camera, static_cast<int32_t>(s.id), s.value, 0);
+        if (status != KV_SUCCESS) {
+            std::printf(" (%s)", KvStatusName(status));
+            ok = false;
+        }
+    }
+    uint32_t overlap = 0;
+    if (KvGetParameter(camera, KV_PARAM_OVERLAP_ROW, &overlap, nullptr) == KV_SUCCESS)
+        std::printf("; overlap row %u", overlap);
+    std::printf("%s\n", ok ? "" : " - some settings refused");
+
+    std::printf("  recording:");
+    for (int32_t command : {KV_CMD_START, KV_CMD_TRIGGER, KV_CMD_STOP}) {
+        status = KvSendCommand(camera, command);
+        std::printf(" %s %s", KvCommandName(command), status == KV_SUCCESS ? "ok" : KvStatusName(status));
+    }
+    int32_t cameraStatus = 0;
+    if (KvGetStatus(camera, &cameraStatus) == KV_SUCCESS)
+        std::printf("; status bit %d", cameraStatus);
+    std::printf("\n");
+
+    uint8_t block[512] = {};
+    status = KvReadWriteEEPROM(camera, 0, block, sizeof block);
+    if (status == KV_SUCCESS) {
+        uint32_t number = 0;
+        std::memcpy(&number, block + 8, 4);
+        std::printf("  EEPROM information block: 512 bytes, signature \"%.4s\", camera number %u\n",
+                    reinterpret_cast<const char*>(block), number);
+    } else {
+        Report("EEPROM read", status);
+    }
+    Report("close", KvCloseCamera(camera));
+}
+
+// A scene the eye can judge: soft rings over a gradient, 0..255.
+uint8_t Scene(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    double dx = (x - width / 2.0) / width, dy = (y - height / 2.0) / height;
+    double r = std::sqrt(dx * dx + dy * dy);
+    double v = 110 + 70 * std::cos(r * 40) * std::exp(-r * 2.5) + 60.0 * x / width;
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Makes a calibration file with fixed-pattern offsets and a vignetting gain map, a raw frame that
+// carries both, corrects it, and writes the two images.
+int DemonstrateCorrection(const KvCameraDescriptor& d, const std::string& outDir)
+{
+    const uint32_t width = d.width, height = d.height;
+    const bool reference = d.sensorVariant == 3;
+    const uint32_t referenceColumns = reference ? KV_REFERENCE_COLUMNS : 0;
+    const size_t pixels = static_cast<size_t>(width) * height;
+
+    std::vector<uint8_t> offsets(pixels);
+    std::vector<uint16_t> gains(pixels);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            size_t i = static_cast<size_t>(y) * width + x;
+            uint32_t pattern = (x * 37 % 11) + ((x * 2654435761u ^ y * 40503u) >> 28); // column stripes, pixel noise
+            offsets[i] = static_cast<uint8_t>(reference ? 48 + pattern : 4 + pattern);
+            double dx = (x - width / 2.0) / width, dy = (y - height / 2.0) / height;
+            gains[i] = static_cast<uint16_t>(1024 * (1.0 + 0.9 * (dx * dx + dy * dy)));
+        }
+    }
+
+    // The driver finds calibration files in %ZORCOMMON%\CameraFiles when no registry value names
+    // a folder: the demo points this process there.
+    std::string common = outDir + "\\calibration";
+    std::string cameraFiles = common + "\\CameraFiles";
+    CreateDirectoryA(common.c_str(), nullptr);
+    CreateDirectoryA(cameraFiles.c_str(), nullptr);
+    SetEnvironmentVariableA("ZORCOMMON", common.c_str());
+    CalibrationFileWriter file;
+    file.Add(CalibrationFileWriter::kOffset, 8, static_cast<uint32_t>(pixels), offsets);
+    file.Add(CalibrationFileWriter::kGain, 10, static_cast<uint32_t>((pixels + 3) / 4 * 5),
+             CalibrationFileWriter::Pack10(gains));
+    std::string calibrationPath = cameraFiles + "\\" + CalibrationFileWriter::FileName(d.cameraNumber);
+    if (!file.Save(calibrationPath)) {
+        std::printf("  cannot write %s\n", calibrationPath.c_str());
+        return 1;
+    }
+    std::printf("Correction of camera %u (variant %u, %ux%u):\n  calibration file %s\n", d.cameraNumber,
+                d.sensorVariant, width, height, calibrationPath.c_str());
+
+    // Raw pixels = what the sensor adds to the scene: its dark level per pixel, its gain per pixel,
+    // and for variant 3 a per-row level that the reference columns measure.
+    const size_t rowBytes = referenceColumns + width;
+    std::vector<uint8_t> raw(rowBytes * height), rawView(pixels), corrected(pixels);
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t level = static_cast<uint8_t>(reference ? 20 + (y * 7 % 9) : 0);
+        uint8_t* row = raw.data() + y * rowBytes;
+        std::memset(row, level, referenceColumns);
+        for (uint32_t x = 0; x < width; ++x) {
+            size_t i = static_cast<size_t>(y) * width + x;
+            double scene = Scene(x, y, width, height) * 1024.0 / gains[i];
+            double value = reference ? level + offsets[i] - 48 + scene * 1024.0 / 1060.0
+                                     : offsets[i] + scene * (256.0 - offsets[i]) / 256.0;
+            row[referenceColumns + x] = static_cast<uint8_t>(value > 255 ? 255 : value + 0.5);
+            rawView[i] = row[referenceColumns + x];
+        }
+    }
+
+    KvImageHandle image = nullptr;
+    KvStatus status = KvImageOpen(d.cameraNumber, static_cast<int32_t>(d.sensorVariant), &image);
+    if (!Report("KvImageOpen", status))
+        return 1;
+    const uint32_t flags = KV_CORRECT_OFFSET | KV_CORRECT_GAIN;
+    status = KvImageCorrectData(image, raw.data(), corrected.data(), 0, 0, 0, 0, 0, width, height, flags, 0);
+    const int frames = 50;
+    Clock::time_point start = Clock::now();
+    for (int n = 0; n < frames && status == KV_SUCCESS; ++n)
+        status = KvImageCorrectData(image, raw.data(), corrected.data(), 0, 0, 0, 0, 0, width, height, flags, 0);
+    double ms = MillisecondsSince(start);
+    KvImageClose(image);
+    if (!Report("KvImageCorrectData", status))
+        return 1;
+    std::printf("  %d full frames corrected in %.0f ms: %.0f frames/s (%.2f ns per pixel)\n", frames, ms,
+                frames * 1000.0 / ms, ms * 1e6 / (frames * static_cast<double>(pixels)));
+
+    double error = 0;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            error += std::fabs(corrected[static_cast<size_t>(y) * width + x] - Scene(x, y, width, height));
+    std::printf("  mean difference from the scene: raw %.1f levels, corrected %.1f levels\n",
+                [&] {
+                    double e = 0;
+                    for (uint32_t y = 0; y < height; ++y)
+                        for (uint32_t x = 0; x < width; ++x)
+                            e += std::fabs(rawView[static_cast<size_t>(y) * width + x] - Scene(x, y, width, height));
+                    return e / pixels;
+                }(),
+                error / pixels);
+
+    std::string rawPng = outDir + "\\raw.png", correctedPng = outDir + "\\corrected.png", why;
+    if (!WriteGreyPng(rawPng, rawView.data(), width, height, &why) ||
+        !WriteGreyPng(correctedPng, corrected.data(), width, height, &why)) {
+        std::printf("  cannot write the images: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("  raw image       %s\n  corrected image %s\n", rawPng.c_str(), correctedPng.c_str());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string serialDirectory = ExeDirectory(), outDir = ".";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--dir") == 0)
+            serialDirectory = argv[i + 1];
+        else if (std::strcmp(argv[i], "--out") == 0)
+            outDir = argv[i + 1];
+    }
+    CreateDirectoryA(outDir.c_str(), nullptr);
+
+    uint16_t major = 0, minor = 0;
+    KvGetVersion(&major, &minor);
+    std::printf("Torvik camera kit demo: Kvcore.dll %u.%u\n", major, minor);
+    std::printf("Serial directory: %s\n", serialDirectory.c_str());
+
+    KvCameraDescriptor cameras[32];
+    uint32_t count = 32;
+    Clock::time_point start = Clock::now();
+    KvStatus status = KvEnumCameras(serialDirectory.c_str(), cameras, &count);
+    if (!Report("KvEnumCameras", status))
+        return 1;
+    std::printf("Discovery: %u camera(s) in %.0f ms\n", count, MillisecondsSince(start));
+    if (count == 0) {
+        std::printf("No camera found: is clsersim.dll in %s?\n", serialDirectory.c_str());
+        return 1;
+    }
+    std::printf("  %-6s %-10s %-5s %-7s %-10s %-8s %s\n", "key", "number", "class", "variant", "size", "firmware",
+                "port");
+    for (uint32_t i = 0; i < count; ++i)
+        ShowCamera(cameras[i]);
+
+    for (uint32_t i = 0; i < count; ++i)
+        ExerciseCamera(cameras[i]);
+
+    // Variant 3 shows every stage of the correction; otherwise the first camera will do.
+    const KvCameraDescriptor* chosen = &cameras[0];
+    for (uint32_t i = 0; i < count; ++i)
+        if (cameras[i].sensorVariant == 3)
+            chosen = &cameras[i];
+    return DemonstrateCorrection(*chosen, outDir);
 }

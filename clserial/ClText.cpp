@@ -1,0 +1,40 @@
+#include "ClText.h"
+
+#include <cstring>
+
+namespace {
+
+char ClLowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+bool ClEqualsIgnoreCase(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (ClLowerAscii(*a) != ClLowerAscii(*b))
+            return false;
+    }
+    return *a == *b;
+}
+
+void ClCopyLower(const char* text, char* out, size_t outSize)
+{
+    if (outSize == 0)
+        return;
+    size_t i = 0;
+    for (; i + 1 < outSize && text[i] != '\0'; ++i)
+        out[i] = ClLowerAscii(text[i]);
+    out[i] = '\0';
+}
+
+bool ClCopyBounded(const char* text, char* out, size_t outSize)
+{
+    size_t length = std::strlen(text);
+    if (length >= outSize)
+        return false;
+    std::memcpy(out, text, length + 1);
+    return true;
+}

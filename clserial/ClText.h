@@ -1,0 +1,13 @@
+// ASCII text helpers for file names: serial DLL names compare without regard to case, as the
+// Windows file system does.
+#pragma once
+
+#include <cstddef>
+
+bool ClEqualsIgnoreCase(const char* a, const char* b);
+
+// Copies `text` into `out` (bounded by outSize, always terminated) in lower case.
+void ClCopyLower(const char* text, char* out, size_t outSize);
+
+// Copies `text` into `out` when it fits with its terminator; false (out untouched) otherwise.
+bool ClCopyBounded(const char* text, char* out, size_t outSize);

@@ -1,0 +1,8 @@
+// A serial DLL written to the first edition of the standard: it exports only clGetNumPorts.
+#include "ClSerialApi.h"
+
+extern "C" __declspec(dllexport) CLINT32 CLSERIALCC clGetNumPorts(CLUINT32* numPorts)
+{
+    *numPorts = 3;
+    return CL_ERR_NO_ERR;
+}

@@ -7,7 +7,7 @@ CMAKE_WIN32 := cmake -S . -B $(BUILD)/win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_T
 CMAKE_NATIVE := cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 CMAKE_BENCH := cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DKV_BENCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: all deps dist win64 win32 native bench-build test demo bench fuzz clean
+.PHONY: all deps dist win64 win32 native bench-build test demo bench fuzz installer clean
 
 all: dist
 
@@ -36,6 +36,11 @@ dist: win64 win32
 	@cmake --install $(BUILD)/win64 --prefix dist >/dev/null
 	@cmake --install $(BUILD)/win32 --prefix dist >/dev/null
 	@echo "SDK tree in dist/"
+
+# The kit's installer, dist/KvSetup.exe (32-bit, around dist/x86/Prepkit.dll).
+installer: dist
+	@scripts/build-installer.sh dist dist/x86/Prepkit.dll dist/KvSetup.exe
+	@echo "Installer: dist/KvSetup.exe"
 
 test: dist native
 	@scripts/run-tests.sh

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# test-installer.sh DIST PREPKIT64 WORKDIR
+# Builds the installer as a 64-bit program around the 64-bit build of Prepkit (this machine runs
+# no 32-bit programs), installs the kit silently under Wine with a CameraFiles folder beside the
+# installer, checks files, registry, environment and Path, uninstalls and checks again, and keeps
+# a screenshot of the installer's first page.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dist=$1
+prepkit=$2
+work=$3
+source "$here/wine-env.sh"
+rm -rf "$work" && mkdir -p "$work/CameraFiles" "$work/artifacts"
+passed=0
+failed=0
+check() { # description, command...
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $what"
+    failed=$((failed + 1))
+  fi
+}
+wine() { "$WINELOADER" "$@"; }
+reg_value() { # key value -> data, or nothing
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v v="$2" '$1 == v { $1 = ""; $2 = ""; sub(/^  */, ""); print }'
+}
+envkey='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
+
+"$here/build-installer.sh" "$dist" "$prepkit" "$work/KvSetup64.exe" --amd64
+# Calibration files as they come from the factory: the installer copies them by name only.
+printf 'ZOR-CCF\0' >"$work/CameraFiles/vemto_tq_00004711.dat"
+printf 'ZOR-CCF\0' >"$work/CameraFiles/vemto_12_3456_7890.dat"
+
+original_path=$(reg_value "$envkey" Path)
+restore() { wine reg add "$envkey" /v Path /t REG_EXPAND_SZ /d "$original_path" /f >/dev/null 2>&1 || true; }
+trap restore EXIT
+
+wine "$work/KvSetup64.exe" /S '/D=C:\TorvikKit'
+kit="$WINEPREFIX/drive_c/TorvikKit"
+for f in bin/Kvcore.dll bin/Serilist.exe bin/kvtool.exe bin/clsersim.dll include/Kvcore.h lib/libKvcore.dll.a \
+         lib/Kvcore.lib lib/Kvcore.def lib/cmake/Kvcore/KvcoreConfig.cmake Uninstall.exe; do
+  check "installed $f" test -f "$kit/$f"
+done
+check "Start menu entry" test -n "$(find "$WINEPREFIX/drive_c" -iname 'Serilist.lnk' | head -1)"
+check "version in the registry" test "$(reg_value 'HKLM\Software\Torvik\CameraKit' VersionText)" != ""
+zorcommon=$(reg_value "$envkey" ZORCOMMON)
+check "ZORCOMMON published ($zorcommon)" test -n "$zorcommon"
+new_path=$(reg_value "$envkey" Path)
+check "Path holds the kit's bin folder ($new_path)" grep -qF 'C:\TorvikKit\bin;' <<<"$new_path"
+unix_common=$(wine winepath -u "$zorcommon" 2>/dev/null | tr -d "\r" || true)
+check "calibration files in $zorcommon\\CameraFiles" test -f "$unix_common/CameraFiles/vemto_tq_00004711.dat" -a \
+  -f "$unix_common/CameraFiles/vemto_12_3456_7890.dat"
+
+wine "$kit/Uninstall.exe" /S '_?=C:\TorvikKit'
+check "files removed" test ! -e "$kit/bin/Kvcore.dll"
+check "registry key removed" test -z "$(reg_value 'HKLM\Software\Torvik\CameraKit' VersionText)"
+after_path=$(reg_value "$envkey" Path)
+check "Path entry removed ($after_path)" test "$after_path" = "$original_path"
+check "calibration files kept" test -f "$unix_common/CameraFiles/vemto_tq_00004711.dat"
+
+# The first page, as a user sees it.
+wine "$work/KvSetup64.exe" &
+installer=$!
+sleep 5
+import -display "$DISPLAY" -window root "$work/artifacts/installer-welcome.png" 2>/dev/null || true
+check "screenshot taken" test -s "$work/artifacts/installer-welcome.png"
+wine taskkill /F /IM KvSetup64.exe >/dev/null 2>&1 || kill "$installer" 2>/dev/null || true
+wait "$installer" 2>/dev/null || true
+
+echo "installer: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

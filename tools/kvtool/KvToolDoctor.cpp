@@ -1,8 +1,186 @@
-// kvtool doctor: what the driver sees of the machine's Camera Link serial DLLs.
+// kvtool doctor: what the driver sees of the machine's Camera Link serial DLLs, and why a DLL
+// yields no camera. It walks the directory itself, not through the driver's scan, because the
+// scan passes over what fails silently and support needs the reason.
 #include "KvTool.h"
+
+#include "CCLSerial.h"
+#include "KnownSerialDlls.h"
+#include "SerialDirectory.h"
+#include "SerialDllQuery.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The standard serial API, as a serial DLL exports it.
+const char* const kStandardEntryPoints[] = {
+    "clSerialInit",        "clSerialRead",          "clSerialWrite",           "clSerialClose",
+    "clFlushPort",         "clGetNumBytesAvail",    "clGetSupportedBaudRates", "clSetBaudRate",
+    "clGetErrorText",      "clGetManufacturerInfo", "clGetNumSerialPorts",     "clGetNumPorts",
+    "clGetSerialPortIdentifier",
+};
+
+struct DllReport {
+    std::string fileName;
+    std::string bitness;   // from the PE header: "64-bit", "32-bit" or why it is unknown
+    bool excluded = false; // the driver never loads it
+    bool loads = false;
+    std::string loadError;
+    std::vector<std::string> exported, missing;
+    SerialDllInfo info{};
+};
+
+// The machine type of a PE file: what decides whether a 64-bit process can load it.
+std::string PeBitness(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return "unreadable";
+    unsigned char dos[64] = {}, pe[6] = {};
+    std::string result = "not a Windows DLL";
+    if (std::fread(dos, 1, sizeof dos, file) == sizeof dos && dos[0] == 'M' && dos[1] == 'Z') {
+        long offset = dos[60] | dos[61] << 8 | dos[62] << 16 | static_cast<long>(dos[63]) << 24;
+        if (offset > 0 && std::fseek(file, offset, SEEK_SET) == 0 && std::fread(pe, 1, sizeof pe, file) == sizeof pe &&
+            pe[0] == 'P' && pe[1] == 'E' && pe[2] == 0 && pe[3] == 0) {
+            unsigned machine = pe[4] | pe[5] << 8;
+            result = machine == IMAGE_FILE_MACHINE_AMD64 ? "64-bit"
+                     : machine == IMAGE_FILE_MACHINE_I386 ? "32-bit"
+                                                          : "other machine type";
+        }
+    }
+    std::fclose(file);
+    return result;
+}
+
+std::string WindowsErrorText(DWORD error)
+{
+    char text[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
+        text[--n] = '\0';
+    char line[600];
+    std::snprintf(line, sizeof line, "Windows error %lu%s%s", error, n ? ": " : "", text);
+    return line;
+}
+
+DllReport Examine(const std::string& directory, const std::string& fileName)
+{
+    DllReport report;
+    report.fileName = fileName;
+    std::string path = directory + "\\" + fileName;
+    report.bitness = PeBitness(path);
+    report.excluded = IsExcludedSerialDll(fileName.c_str());
+
+    // Loaded as the driver loads it: by full path, with the DLL's own folder for its imports.
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module == nullptr) {
+        DWORD error = GetLastError();
+        report.loadError = WindowsErrorText(error);
+        if (error == ERROR_BAD_EXE_FORMAT && report.bitness == "32-bit")
+            report.loadError += " (a 32-bit DLL cannot load into a 64-bit program)";
+        return report;
+    }
+    report.loads = true;
+    for (const char* name : kStandardEntryPoints)
+        (GetProcAddress(module, name) ? report.exported : report.missing).push_back(name);
+
+    CCLSerial dll;
+    dll.library = module;
+    dll.BindFunctions(); // owns the module now and frees it when it goes
+    QuerySerialDll(dll, fileName.c_str(), SerialScanUser::Driver, &report.info);
+    return report;
+}
+
+std::string Join(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text.empty() ? "none" : text;
+}
+
+std::string JsonList(const std::vector<std::string>& items)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i ? ", " : "") + KvToolJsonString(items[i]);
+    return text + "]";
+}
+
+} // namespace
 
 int KvToolDoctor(const KvToolOptions& options)
 {
-    (void)options;
-    return KvToolError(kExitFailure, "doctor is not available yet");
+    char located[CL_DIRECTORY_SIZE] = {};
+    bool fromRegistry = LocateSerialDirectory(located);
+    std::string source = fromRegistry ? "registry HKEY_LOCAL_MACHINE\\Software\\cameralink, value CLSERIALPATH"
+                                      : "the Windows system directory (no CLSERIALPATH registry value)";
+    char directory[CL_DIRECTORY_SIZE] = {};
+    if (!options.directory.empty()) {
+        if (!DriverSerialDirectory(options.directory.c_str(), directory))
+            return KvToolError(kExitUsage, "the directory is longer than %u characters",
+                               static_cast<unsigned>(CL_DIRECTORY_SIZE - 1));
+        source = "the --dir option";
+    } else {
+        DriverSerialDirectory(nullptr, directory);
+    }
+
+    std::vector<DllReport> reports;
+    WIN32_FIND_DATAA entry;
+    std::string pattern = std::string(directory) + "\\clser*.dll";
+    HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                reports.push_back(Examine(directory, entry.cFileName));
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+
+    if (options.json) {
+        std::printf("{\n  \"serialDirectory\": %s,\n  \"source\": %s,\n  \"dlls\": [",
+                    KvToolJsonString(directory).c_str(), KvToolJsonString(source).c_str());
+        for (size_t i = 0; i < reports.size(); ++i) {
+            const DllReport& r = reports[i];
+            std::printf("%s\n    {\"file\": %s, \"bitness\": %s, \"excluded\": %s, \"loads\": %s, \"error\": %s, "
+                        "\"keyBase\": %d, \"exported\": %s, \"missing\": %s, \"manufacturer\": %s, \"version\": %u, "
+                        "\"ports\": %u}",
+                        i ? "," : "", KvToolJsonString(r.fileName).c_str(), KvToolJsonString(r.bitness).c_str(),
+                        r.excluded ? "true" : "false", r.loads ? "true" : "false",
+                        KvToolJsonString(r.loadError).c_str(), GetKeyBase(r.fileName.c_str()),
+                        JsonList(r.exported).c_str(), JsonList(r.missing).c_str(),
+                        KvToolJsonString(r.info.manufacturer).c_str(), r.info.version, r.info.portCount);
+        }
+        std::printf("%s]\n}\n", reports.empty() ? "" : "\n  ");
+        return kExitOk;
+    }
+
+    std::printf("Serial directory: %s\n  from %s\n", directory, source.c_str());
+    if (reports.empty())
+        std::printf("No clser*.dll in it: no frame grabber's serial DLL is installed there.\n");
+    for (const DllReport& r : reports) {
+        std::printf("\n%s (%s)\n", r.fileName.c_str(), r.bitness.c_str());
+        if (r.excluded)
+            std::printf("  excluded: the driver never loads this DLL\n");
+        if (!r.loads) {
+            std::printf("  does not load: %s\n", r.loadError.c_str());
+            continue;
+        }
+        std::printf("  loads; exports %s\n", Join(r.exported).c_str());
+        if (!r.missing.empty())
+            std::printf("  missing: %s\n", Join(r.missing).c_str());
+        std::printf("  manufacturer \"%s\", Camera Link version %u, %u port(s), key base %d\n", r.info.manufacturer,
+                    r.info.version, r.info.portCount, GetKeyBase(r.fileName.c_str()));
+        bool canOpen = false;
+        for (const std::string& name : r.exported)
+            canOpen = canOpen || name == "clSerialInit";
+        if (!canOpen)
+            std::printf("  no clSerialInit: the driver cannot open its ports\n");
+    }
+    return kExitOk;
 }

@@ -63,9 +63,11 @@ std::string WindowsErrorText(DWORD error)
                              sizeof text, nullptr);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
         text[--n] = '\0';
-    char line[600];
-    std::snprintf(line, sizeof line, "Windows error %lu%s%s", error, n ? ": " : "", text);
-    return line;
+    std::string message(text);
+    size_t insert = message.find("%1"); // the message names the file by an insert we do not fill
+    if (insert != std::string::npos)
+        message.replace(insert, 2, "this file");
+    return "Windows error " + std::to_string(error) + (message.empty() ? "" : ": " + message);
 }
 
 DllReport Examine(const std::string& directory, const std::string& fileName)

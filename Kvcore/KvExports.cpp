@@ -2,7 +2,10 @@
 // failing check decides the result, and only then is the work handed on.
 #include "Kvcore.h"
 #include "KvDriverState.h"
+#include "KvImageCorrection.h"
 #include "KvModuleVersion.h"
+
+#include <new>
 
 KV_API KvStatus KV_CALL KvGetVersion(uint16_t* major, uint16_t* minor)
 {
@@ -135,17 +138,29 @@ KV_API KvStatus KV_CALL KvReadWriteEEPROM(KvCameraHandle camera, int32_t write, 
 
 KV_API KvStatus KV_CALL KvImageOpen(uint32_t cameraNumber, int32_t sensorVariant, KvImageHandle* image)
 {
-    (void)cameraNumber;
-    (void)sensorVariant;
     if (image == nullptr)
         return KV_ERROR_INVALID_ARG;
-    return KV_ERROR_NO_MEMORY;
+    CImageCorrection* correction = new (std::nothrow) CImageCorrection;
+    if (correction == nullptr)
+        return KV_ERROR_NO_MEMORY;
+    KvStatus status = correction->Open(cameraNumber, sensorVariant);
+    if (status == KV_SUCCESS && !KvAppendImage(correction))
+        status = KV_ERROR_NO_MEMORY;
+    if (status != KV_SUCCESS) {
+        delete correction; // frees its maps
+        return status;
+    }
+    *image = reinterpret_cast<KvImageHandle>(correction);
+    return KV_SUCCESS;
 }
 
 KV_API KvStatus KV_CALL KvImageClose(KvImageHandle image)
 {
     if (image == nullptr)
         return KV_ERROR_INVALID_HANDLE;
+    CImageCorrection* correction = reinterpret_cast<CImageCorrection*>(image);
+    KvRemoveImage(correction); // a handle no longer listed (after KvUnloadDriver) is closed all the same
+    delete correction;
     return KV_SUCCESS;
 }
 
@@ -154,18 +169,17 @@ KV_API KvStatus KV_CALL KvImageCorrectData(KvImageHandle image, const uint8_t* r
                                            uint32_t roiLeft, uint32_t roiTop, uint32_t roiWidth,
                                            uint32_t roiHeight, uint32_t flags, int32_t lowerRowsOffset)
 {
-    (void)raw, (void)corrected, (void)offsetIndex, (void)gainIndex, (void)repairRow, (void)roiLeft, (void)roiTop;
-    (void)roiWidth, (void)roiHeight, (void)flags, (void)lowerRowsOffset;
     if (image == nullptr)
         return KV_ERROR_INVALID_HANDLE;
-    return KV_ERROR_INVALID_ARG;
+    const KvCorrectionRequest request = {raw,     corrected, offsetIndex, gainIndex, repairRow,      roiLeft,
+                                         roiTop,  roiWidth,  roiHeight,   flags,     lowerRowsOffset};
+    return reinterpret_cast<CImageCorrection*>(image)->CorrectData(request);
 }
 
 KV_API KvStatus KV_CALL KvImageGetCorrectionBuffer(KvImageHandle image, uint32_t mapIndex, uint32_t flags,
                                                    void* buffer, uint32_t bufferLength)
 {
-    (void)mapIndex, (void)flags, (void)buffer, (void)bufferLength;
     if (image == nullptr)
         return KV_ERROR_INVALID_HANDLE;
-    return KV_ERROR_NO_BUFFER;
+    return reinterpret_cast<CImageCorrection*>(image)->GetCorrectionBuffer(mapIndex, flags, buffer, bufferLength);
 }

@@ -1,0 +1,40 @@
+// The per-pixel stages of a frame correction (reference columns, offset, gain), row by row.
+// Written once in plain C++ that compilers vectorise; on x86-64 a second copy is compiled for
+// AVX2 and chosen when the processor has it.
+#ifndef KV_CORRECTION_ROWS_H
+#define KV_CORRECTION_ROWS_H
+
+#include <cstdint>
+
+struct KvCorrectionJob {
+    const uint8_t* raw;         // first raw row (its reference bytes first)
+    uint8_t* corrected;         // first output row
+    uint32_t width;             // window width W
+    uint32_t height;            // window height H
+    uint32_t referenceColumns;  // 0 or 32
+    const uint8_t* offsetMap;   // map value of the window's top-left pixel; null: no offset stage
+    const uint16_t* gainMap;    // likewise; null: no gain stage (only used with the offset stage)
+    uint32_t mapStride;         // sensor width: distance of map rows
+    uint32_t firstColumn;       // sensor column of the window's left edge
+};
+
+void KvCorrectRows(const KvCorrectionJob& job);
+
+// The plain copy, whatever the processor (for the tests that compare both).
+void KvCorrectRowsPlain(const KvCorrectionJob& job);
+
+// True when KvCorrectRows uses the AVX2 copy.
+bool KvCorrectRowsUsesAvx2();
+
+// The robust mean of five samples: the sum of the four smallest divided by 4, rounded down.
+inline int KvRobustMean5(int a, int b, int c, int d, int e)
+{
+    int largest = a;
+    largest = b > largest ? b : largest;
+    largest = c > largest ? c : largest;
+    largest = d > largest ? d : largest;
+    largest = e > largest ? e : largest;
+    return (a + b + c + d + e - largest) >> 2;
+}
+
+#endif

@@ -1,0 +1,170 @@
+#include "KvImageCorrection.h"
+
+#include "KvCalibrationStore.h"
+#include "KvCorrectionRows.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct SensorGeometry {
+    int32_t sensorClass;
+    uint32_t width, height, referenceColumns;
+};
+
+SensorGeometry GeometryOfVariant(int32_t variant)
+{
+    if (variant == 1)
+        return {1, 1280, 1024, 0};
+    if (variant == 3)
+        return {2, 2288, 1728, KV_REFERENCE_COLUMNS};
+    return {2, 2320, 1728, 0}; // variant 2, and any value the table does not name
+}
+
+// The row stage of class-2 sensors, on the corrected window: the repair row becomes the mean of
+// the rows two above and two below it, then every row below it is shifted by lowerRowsOffset.
+void ApplyRowStage(uint8_t* frame, uint32_t w, uint32_t h, uint32_t repairRow, bool repair, int32_t lowerRowsOffset)
+{
+    if (repairRow < 2 || uint64_t(repairRow) + 3 > h)
+        return;
+    if (repair) {
+        uint8_t* row = frame + size_t(repairRow) * w;
+        const uint8_t* above = row - 2 * size_t(w);
+        const uint8_t* below = row + 2 * size_t(w);
+        for (uint32_t k = 0; k < w; ++k)
+            row[k] = uint8_t((above[k] + below[k]) >> 1);
+    }
+    if (lowerRowsOffset == 0)
+        return;
+    // Any shift beyond +-255 gives the same clamped pixels; limiting it keeps the sum in range.
+    const int shift = lowerRowsOffset < -255 ? -255 : (lowerRowsOffset > 255 ? 255 : int(lowerRowsOffset));
+    uint8_t* first = frame + (size_t(repairRow) + 1) * w;
+    const size_t count = size_t(h - repairRow - 1) * w;
+    for (size_t i = 0; i < count; ++i) {
+        int v = first[i] + shift;
+        first[i] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+} // namespace
+
+CImageCorrection::~CImageCorrection()
+{
+    ReleaseMaps();
+}
+
+void CImageCorrection::ReleaseMaps()
+{
+    std::free(offsetMap);
+    std::free(gainMap);
+    offsetMap = nullptr;
+    gainMap = nullptr;
+}
+
+KvStatus CImageCorrection::Open(uint32_t number, int32_t variant)
+{
+    const SensorGeometry geometry = GeometryOfVariant(variant);
+    cameraNumber = number;
+    sensorVariant = variant;
+    sensorClass = geometry.sensorClass;
+    width = geometry.width;
+    height = geometry.height;
+    referenceColumns = geometry.referenceColumns;
+
+    CalibrationFileSummary summary;
+    ScanCalibrationFile(cameraNumber, &summary);
+    if (summary.valid == 0 || summary.recordCount == 0)
+        return KV_SUCCESS; // no maps: corrections without the file's maps
+    const size_t pixels = size_t(width) * height;
+    offsetMap = static_cast<uint8_t*>(std::calloc(pixels, 1));
+    gainMap = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+    loadedOffsetIndex = KV_NO_MAP_INDEX;
+    loadedGainIndex = KV_NO_MAP_INDEX;
+    if (offsetMap == nullptr || gainMap == nullptr) {
+        ReleaseMaps();
+        return KV_ERROR_NO_MEMORY;
+    }
+    return KV_SUCCESS;
+}
+
+// The index is recorded even when the file holds no such item: the map then keeps its contents
+// until another index is asked for, and the file is not searched again for this one.
+void CImageCorrection::UseOffsetItem(uint32_t index)
+{
+    if (loadedOffsetIndex == index)
+        return;
+    LoadCalibrationItem(cameraNumber, CCF_RECORD_OFFSET, index, width * height, offsetMap);
+    loadedOffsetIndex = index;
+}
+
+void CImageCorrection::UseGainItem(uint32_t index)
+{
+    if (loadedGainIndex == index)
+        return;
+    LoadCalibrationItem(cameraNumber, CCF_RECORD_GAIN, index, width * height * 2, gainMap);
+    loadedGainIndex = index;
+}
+
+KvStatus CImageCorrection::CorrectData(const KvCorrectionRequest& q)
+{
+    if (q.raw == nullptr || q.corrected == nullptr)
+        return KV_ERROR_INVALID_ARG;
+    if (q.roiWidth > width || q.roiHeight > height)
+        return KV_ERROR_INVALID_ARG;
+    // The window must lie on the sensor: its map values are read at its sensor position.
+    if (uint64_t(q.roiLeft) + q.roiWidth > width || uint64_t(q.roiTop) + q.roiHeight > height)
+        return KV_ERROR_INVALID_ARG;
+
+    const bool offsetStage = (q.flags & KV_CORRECT_OFFSET) != 0;
+    const bool gainStage = offsetStage && (q.flags & KV_CORRECT_GAIN) != 0 && gainMap != nullptr;
+    if (offsetStage) {
+        if (offsetMap == nullptr) {
+            // Without a calibration file the offset stage runs on a zero map; nothing is loaded.
+            offsetMap = static_cast<uint8_t*>(std::calloc(size_t(width) * height, 1));
+            if (offsetMap == nullptr)
+                return KV_ERROR_NO_MEMORY;
+        } else {
+            UseOffsetItem(q.offsetIndex);
+        }
+    }
+    if (gainStage)
+        UseGainItem(q.gainIndex);
+
+    const size_t mapStart = size_t(q.roiTop) * width + q.roiLeft;
+    KvCorrectionJob job;
+    job.raw = q.raw;
+    job.corrected = q.corrected;
+    job.width = q.roiWidth;
+    job.height = q.roiHeight;
+    job.referenceColumns = referenceColumns;
+    job.offsetMap = offsetStage ? offsetMap + mapStart : nullptr;
+    job.gainMap = gainStage ? gainMap + mapStart : nullptr;
+    job.mapStride = width;
+    job.firstColumn = q.roiLeft;
+    KvCorrectRows(job);
+
+    if (sensorClass == 2)
+        ApplyRowStage(q.corrected, q.roiWidth, q.roiHeight, q.repairRow, (q.flags & KV_CORRECT_REPAIR_ROW) != 0,
+                      q.lowerRowsOffset);
+    return KV_SUCCESS;
+}
+
+KvStatus CImageCorrection::GetCorrectionBuffer(uint32_t mapIndex, uint32_t flags, void* buffer, uint32_t bufferLength)
+{
+    const bool offset = (flags & KV_CORRECT_OFFSET) != 0; // the offset map takes precedence
+    if ((!offset && (flags & KV_CORRECT_GAIN) == 0) || buffer == nullptr)
+        return KV_ERROR_INVALID_ARG;
+    const void* map = offset ? static_cast<const void*>(offsetMap) : static_cast<const void*>(gainMap);
+    const uint32_t mapSize = width * height * (offset ? 1u : 2u);
+    if (map == nullptr)
+        return KV_ERROR_NO_BUFFER;
+    if (bufferLength < mapSize)
+        return KV_ERROR_BUFFER_TOO_SMALL;
+    if (offset)
+        UseOffsetItem(mapIndex);
+    else
+        UseGainItem(mapIndex);
+    std::memcpy(buffer, map, mapSize);
+    return KV_SUCCESS;
+}

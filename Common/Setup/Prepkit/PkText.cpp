@@ -113,10 +113,13 @@ int PkParseMajorMinor(const char* name)
     char* dot = strchr(copy, '.');
     if (dot != nullptr)
         *dot = '\0';
-    long long result = PkParseDecimalPart(copy, &overflow) * 100;
-    if (dot != nullptr)
-        result += PkParseDecimalPart(dot + 1, &overflow);
-    if (overflow || result > INT_MAX || result < INT_MIN)
+    long long major = PkParseDecimalPart(copy, &overflow);
+    long long minor = dot != nullptr ? PkParseDecimalPart(dot + 1, &overflow) : 0;
+    if (overflow)
+        return 0;
+    // Both parts lie within int here, so the sum cannot overflow a long long.
+    long long result = major * 100 + minor;
+    if (result > INT_MAX || result < INT_MIN)
         return 0;
     return static_cast<int>(result);
 }

@@ -38,7 +38,7 @@ int PK_CALL UpdateEnvValue(const char* value, int unused);
 /* Adds `entry` to the machine Path (REG_EXPAND_SZ) unless it is already there, and removes the
  * first entry that starts with %ZORCOMMON%\<folder>. 1 when the Path is as wanted or the key is
  * not writable; 0 when the Path is missing or empty, cannot be read, or an argument is null or
- * longer than 259 characters. */
+ * does not fit its 260-byte work area (the entry itself, or "%ZORCOMMON%\<folder>"). */
 int PK_CALL UpdateEnvPath(const char* entry, const char* folder, int unused);
 
 /* Copies the machine-wide documents folder into output. 1 when read and copied, else 0. */

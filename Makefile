@@ -48,6 +48,10 @@ test: dist native
 demo: dist
 	@scripts/run-demo.sh
 
+# FUZZ_SECONDS=N per target (default 60).
+fuzz: native
+	@scripts/run-fuzz.sh
+
 bench: bench-build
 	@scripts/run-benchmarks.sh
 

@@ -5,7 +5,7 @@
 //   kvdemo [--dir SERIALDIR] [--out OUTDIR]
 #include "Kvcore.h"
 
-#include "CalibrationFileWriter.h"
+#include "CalibrationWriter.h"
 #include "KvNames.h"
 #include "PngWriter.h"
 
@@ -118,6 +118,18 @@ void ExerciseCamera(const KvCameraDescriptor& d)
     Report("close", KvCloseCamera(camera));
 }
 
+// The calibration file name of a camera number, as the driver looks for it.
+std::string CalibrationFileName(uint32_t cameraNumber)
+{
+    char name[64];
+    if (cameraNumber < 1000000u)
+        std::snprintf(name, sizeof name, "vemto_tq_%08u.dat", cameraNumber);
+    else
+        std::snprintf(name, sizeof name, "vemto_%02u_%04u_%04u.dat", cameraNumber / 100000000u,
+                      cameraNumber / 10000u % 10000u, cameraNumber % 10000u);
+    return name;
+}
+
 // A scene the eye can judge: soft rings over a gradient, 0..255.
 uint8_t Scene(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
@@ -155,12 +167,13 @@ int DemonstrateCorrection(const KvCameraDescriptor& d, const std::string& outDir
     CreateDirectoryA(common.c_str(), nullptr);
     CreateDirectoryA(cameraFiles.c_str(), nullptr);
     SetEnvironmentVariableA("ZORCOMMON", common.c_str());
-    CalibrationFileWriter file;
-    file.Add(CalibrationFileWriter::kOffset, 8, static_cast<uint32_t>(pixels), offsets);
-    file.Add(CalibrationFileWriter::kGain, 10, static_cast<uint32_t>((pixels + 3) / 4 * 5),
-             CalibrationFileWriter::Pack10(gains));
-    std::string calibrationPath = cameraFiles + "\\" + CalibrationFileWriter::FileName(d.cameraNumber);
-    if (!file.Save(calibrationPath)) {
+    // Offsets stored a byte per pixel, gains packed ten bits per pixel, as cameras ship them.
+    CalibrationWriter file;
+    file.Record(1, 1, static_cast<uint32_t>(pixels), 8, offsets);
+    std::vector<uint8_t> packedGains = CalibrationWriter::Packed(gains, 10);
+    file.Record(2, 1, static_cast<uint32_t>(packedGains.size()), 10, packedGains);
+    std::string calibrationPath = cameraFiles + "\\" + CalibrationFileName(d.cameraNumber);
+    if (!file.WriteTo(calibrationPath)) {
         std::printf("  cannot write %s\n", calibrationPath.c_str());
         return 1;
     }

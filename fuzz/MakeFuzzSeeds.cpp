@@ -1,0 +1,107 @@
+// Writes the seed corpus of the fuzz targets, or with --check compares it with the committed one.
+//   make_fuzz_seeds [--check] CORPUS_DIR
+#include "CalibrationWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Seed {
+    const char* target;
+    const char* name;
+    Bytes bytes;
+};
+
+Bytes Ramp(size_t n, int step = 1)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(i * step);
+    return b;
+}
+
+std::vector<uint16_t> Values(size_t n, uint16_t top)
+{
+    std::vector<uint16_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint16_t>(i * 37 % (top + 1u));
+    return v;
+}
+
+std::vector<Seed> MakeSeeds()
+{
+    std::vector<Seed> seeds;
+    // Calibration files of a 16 x 4 sensor: every record type and storage form.
+    seeds.push_back({"fuzz_calibration_file", "plain.ccf",
+                     CalibrationWriter()
+                         .Record(1, 2, 64, 8, Ramp(128))
+                         .Record(2, 1, 128, 16, CalibrationWriter::Words(Values(64, 2047)))
+                         .Record(3, 3, 16, 8, Ramp(48, 5))
+                         .Bytes()});
+    seeds.push_back({"fuzz_calibration_file", "packed.ccf",
+                     CalibrationWriter()
+                         .Record(2, 1, 80, 10, CalibrationWriter::Packed(Values(64, 1023), 10))
+                         .Record(2, 1, 96, 12, CalibrationWriter::Packed(Values(64, 4095), 12))
+                         .Record(2, 1, 72, 9, CalibrationWriter::Packed(Values(64, 511), 9))
+                         .Bytes()});
+    seeds.push_back({"fuzz_calibration_file", "damaged.ccf",
+                     CalibrationWriter("zor-ccf")
+                         .Record(0, 1, 4, 8, Ramp(4))
+                         .RawRecord(1, -32, 1, 64, 8, Ramp(16))
+                         .RawRecord(2, 1 << 30, 0xFFFFFFFFu, 0x10000000u, 10, Ramp(10))
+                         .Bytes()});
+
+    // What a camera sends back: register bytes, busy status bytes, then ready.
+    Bytes replies = {0x14, 0x80, 0x80, 0x00, 0x01};
+    seeds.push_back({"fuzz_camera_replies", "answers.bin", replies});
+    seeds.push_back({"fuzz_camera_replies", "busy.bin", Bytes(64, 0x80)});
+    return seeds;
+}
+
+bool ReadFile(const std::string& path, Bytes* bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds [--check] CORPUS_DIR\n");
+        return 2;
+    }
+    std::string root = argv[argc - 1];
+    int differences = 0;
+    for (const Seed& seed : MakeSeeds()) {
+        std::string path = root + "/" + seed.target + "/" + seed.name;
+        if (check) {
+            Bytes committed;
+            if (!ReadFile(path, &committed) || committed != seed.bytes) {
+                std::fprintf(stderr, "%s differs from what make_fuzz_seeds writes\n", path.c_str());
+                ++differences;
+            }
+            continue;
+        }
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    std::printf("%d seed(s) differ\n", differences);
+    return differences == 0 ? 0 : 1;
+}

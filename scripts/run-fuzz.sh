@@ -6,10 +6,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
+status=0
 for fuzzer in build/native/bin/fuzz_*; do
   name=$(basename "$fuzzer")
   mkdir -p "build/fuzz-corpus/$name"
   echo "== $name for $seconds s"
-  "$fuzzer" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    "build/fuzz-corpus/$name" "fuzz/corpus/$name" 2>&1 | grep -E '^(stat::number_of_executed_units|Done|==)' || true
+  log="build/fuzz-corpus/$name.log"
+  if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+      "build/fuzz-corpus/$name" "fuzz/corpus/$name" >"$log" 2>&1; then
+    tail -40 "$log"
+    status=1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
 done
+exit $status

@@ -1,0 +1,53 @@
+#include "ModalDialog.h"
+
+CModalDialog::CModalDialog(UINT templateId, HWND parent) : m_templateId(templateId), m_parent(parent) {}
+
+HINSTANCE CModalDialog::ResourceInstance() const
+{
+    // The templates, icons, bitmaps and strings are all in the program's own file.
+    return GetModuleHandleA(nullptr);
+}
+
+INT_PTR CModalDialog::DoModal()
+{
+    return DialogBoxParamA(ResourceInstance(), MAKEINTRESOURCEA(m_templateId), m_parent, &CModalDialog::DialogProc,
+                           reinterpret_cast<LPARAM>(this));
+}
+
+bool CModalDialog::OnMessage(UINT, WPARAM, LPARAM, INT_PTR*)
+{
+    return false;
+}
+
+INT_PTR CALLBACK CModalDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        auto* dialog = reinterpret_cast<CModalDialog*>(lParam);
+        SetWindowLongPtrA(window, DWLP_USER, lParam);
+        dialog->m_hWnd = window;
+        return dialog->OnInitDialog();
+    }
+    // Messages sent before WM_INITDIALOG (WM_SETFONT, ...) find no object yet.
+    auto* dialog = reinterpret_cast<CModalDialog*>(GetWindowLongPtrA(window, DWLP_USER));
+    if (dialog == nullptr)
+        return FALSE;
+
+    INT_PTR result = FALSE;
+    if (dialog->OnMessage(message, wParam, lParam, &result))
+        return result;
+
+    switch (message) {
+    case WM_COMMAND:
+        // OK, Cancel, Escape and the close box end the dialog with the button's identifier.
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(window, LOWORD(wParam));
+            return TRUE;
+        }
+        break;
+    case WM_NCDESTROY:
+        dialog->m_hWnd = nullptr;
+        SetWindowLongPtrA(window, DWLP_USER, 0);
+        break;
+    }
+    return FALSE;
+}

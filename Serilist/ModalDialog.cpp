@@ -1,5 +1,38 @@
 #include "ModalDialog.h"
 
+namespace {
+
+// Dialogs open centred over their owner, or on the screen when they have none, and never
+// reach past the screen's work area.
+void ModalCenterWindow(HWND window)
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return;
+    RECT area = monitor.rcWork;
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner))
+        GetWindowRect(owner, &area);
+    RECT rect;
+    GetWindowRect(window, &rect);
+    LONG width = rect.right - rect.left;
+    LONG height = rect.bottom - rect.top;
+    LONG x = area.left + (area.right - area.left - width) / 2;
+    LONG y = area.top + (area.bottom - area.top - height) / 2;
+    if (x + width > monitor.rcWork.right)
+        x = monitor.rcWork.right - width;
+    if (y + height > monitor.rcWork.bottom)
+        y = monitor.rcWork.bottom - height;
+    if (x < monitor.rcWork.left)
+        x = monitor.rcWork.left;
+    if (y < monitor.rcWork.top)
+        y = monitor.rcWork.top;
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 CModalDialog::CModalDialog(UINT templateId, HWND parent) : m_templateId(templateId), m_parent(parent) {}
 
 HINSTANCE CModalDialog::ResourceInstance() const
@@ -25,7 +58,9 @@ INT_PTR CALLBACK CModalDialog::DialogProc(HWND window, UINT message, WPARAM wPar
         auto* dialog = reinterpret_cast<CModalDialog*>(lParam);
         SetWindowLongPtrA(window, DWLP_USER, lParam);
         dialog->m_hWnd = window;
-        return dialog->OnInitDialog();
+        BOOL setDefaultFocus = dialog->OnInitDialog();
+        ModalCenterWindow(window);
+        return setDefaultFocus;
     }
     // Messages sent before WM_INITDIALOG (WM_SETFONT, ...) find no object yet.
     auto* dialog = reinterpret_cast<CModalDialog*>(GetWindowLongPtrA(window, DWLP_USER));

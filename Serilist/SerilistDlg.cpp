@@ -110,9 +110,9 @@ void CSerilistDlg::FillSerialDllList()
 {
     SendMessageA(m_list, LVM_DELETEALLITEMS, 0, 0);
 
-    char directory[SERILIST_DIRECTORY_SIZE];
+    char directory[CL_DIRECTORY_SIZE];
     SerilistFindDirectory(directory);
-    char text[SERILIST_DIRECTORY_SIZE + 1];
+    char text[CL_DIRECTORY_SIZE + 1];
     SerilistMakeDirectoryText(directory, text, sizeof text);
     SetDlgItemTextA(m_hWnd, IDC_SERIAL_DIRECTORY, text);
 

@@ -1,18 +1,38 @@
-// TEMPORARY stand-in until the shared serial DLL layer is on the branch.
 #include "SerilistListing.h"
 
-#include <windows.h>
+#include "CCLSerial.h"
+#include "SerialScan.h"
 
-void SerilistFindDirectory(char (&directory)[SERILIST_DIRECTORY_SIZE])
+namespace {
+
+struct SerilistScanState {
+    SerilistRowSink sink;
+    void* context;
+    int rows;
+};
+
+void SerilistVisitDll(CCLSerial&, const char* fileName, const SerialDllInfo& info, void* context)
 {
-    GetSystemDirectoryA(directory, SERILIST_DIRECTORY_SIZE);
+    auto* state = static_cast<SerilistScanState*>(context);
+    SerilistRow row;
+    SerilistMakeRow(SerilistDllFacts{fileName, info.manufacturer, info.version, info.portCount}, &row);
+    state->sink(state->context, state->rows, row);
+    ++state->rows;
 }
 
-int SerilistScan(const char*, SerilistRowSink sink, void* context)
+}  // namespace
+
+void SerilistFindDirectory(char (&directory)[CL_DIRECTORY_SIZE])
 {
-    SerilistRow row;
-    SerilistDllFacts facts{"clserdemo.dll", "Demo", 0, 2};
-    SerilistMakeRow(facts, &row);
-    sink(context, 0, row);
-    return 1;
+    ListerSerialDirectory(directory);
+}
+
+int SerilistScan(const char* directory, SerilistRowSink sink, void* context)
+{
+    // One scanning object for every DLL; should the scan end early, its destructor frees a
+    // library it still holds.
+    CCLSerial scanner;
+    SerilistScanState state = {sink, context, 0};
+    ScanSerialDirectory(directory, SerialScanUser::Lister, scanner, &SerilistVisitDll, &state);
+    return state.rows;
 }

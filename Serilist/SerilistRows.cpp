@@ -6,9 +6,8 @@ void SerilistMakeRow(const SerilistDllFacts& facts, SerilistRow* row)
 {
     std::snprintf(row->fileName, sizeof row->fileName, "%s", facts.fileName);
     std::snprintf(row->manufacturer, sizeof row->manufacturer, "%s", facts.manufacturer);
-    uint32_t version = facts.version == 0 ? 1 : facts.version;
     // The values are shown as the signed numbers of the list's "%d" columns.
-    std::snprintf(row->version, sizeof row->version, "%d", static_cast<int>(version));
+    std::snprintf(row->version, sizeof row->version, "%d", static_cast<int>(facts.version));
     std::snprintf(row->ports, sizeof row->ports, "%d", static_cast<int>(facts.ports));
 }
 

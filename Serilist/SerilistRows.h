@@ -18,12 +18,11 @@ struct SerilistRow {
 struct SerilistDllFacts {
     const char* fileName;
     const char* manufacturer;
-    uint32_t version;  // as clGetManufacturerInfo reported it (0 when it reported nothing)
+    uint32_t version;  // the Camera Link version, 1 also for a DLL that reported none
     uint32_t ports;    // as clGetNumSerialPorts or clGetNumPorts reported it (0 when neither)
 };
 
-// Fills `row` from the facts. A version of 0 is shown as 1, the first version of the standard:
-// serial DLLs older than the version query report nothing there.
+// Fills `row` from the facts; texts too long for their column are cut.
 void SerilistMakeRow(const SerilistDllFacts& facts, SerilistRow* row);
 
 // The text of the directory line: the directory after one space, cut to fit `size` bytes.

@@ -28,15 +28,6 @@ bool WriteTextFile(const std::string& path, const std::string& text)
     return std::fclose(file) == 0 && ok;
 }
 
-// The simulated camera reads the configuration file named after its own DLL file, beside it.
-std::string ConfigurationText(const SimulatedSerialDll& dll)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, "[clsersim]\r\nmanufacturer=%s\r\nversion=%u\r\nports=%u\r\n", dll.manufacturer,
-                  dll.version, dll.ports);
-    return text;
-}
-
 }  // namespace
 
 SerialDirectoryFixture::SerialDirectoryFixture(const char* tag)
@@ -71,16 +62,6 @@ bool SerialDirectoryFixture::AddDllCopy(const char* builtName, const char* fileN
         return false;
     m_files.push_back(fileName);
     return true;
-}
-
-bool SerialDirectoryFixture::AddSimulatedDll(const SimulatedSerialDll& dll)
-{
-    if (!AddDllCopy("clsersim.dll", dll.fileName))
-        return false;
-    std::string config = dll.fileName;
-    config = config.substr(0, config.find_last_of('.')) + ".ini";
-    m_files.push_back(config);
-    return WriteTextFile(m_directory + "\\" + config, ConfigurationText(dll));
 }
 
 bool SerialDirectoryFixture::AddFile(const char* fileName, const char* content)

@@ -1,19 +1,11 @@
-// A Camera Link serial directory made for one test: copies of the simulated camera under
-// several serial DLL names, each with its own configuration, plus files that only look like
-// serial DLLs. Removed again, with everything in it, when the object goes.
+// A Camera Link serial directory made for one test: copies of DLLs under serial DLL names, plus
+// files that only look like serial DLLs. Removed again, with everything in it, when the object
+// goes.
 #ifndef SERILIST_TESTS_SERIALDIRECTORYFIXTURE_H
 #define SERILIST_TESTS_SERIALDIRECTORYFIXTURE_H
 
 #include <string>
 #include <vector>
-
-// One copy of the simulated camera and what it is set up to report.
-struct SimulatedSerialDll {
-    const char* fileName;
-    const char* manufacturer;  // "" reports no name
-    unsigned version;          // Camera Link version it reports
-    unsigned ports;
-};
 
 class SerialDirectoryFixture {
 public:
@@ -29,8 +21,6 @@ public:
 
     // Copies a DLL built beside the test program into the folder under `fileName`.
     bool AddDllCopy(const char* builtName, const char* fileName);
-    // Copies the simulated camera under the DLL's name and writes its configuration beside it.
-    bool AddSimulatedDll(const SimulatedSerialDll& dll);
     // A file named like a serial DLL whose content is text: it does not load.
     bool AddFile(const char* fileName, const char* content);
     // A folder named like a serial DLL.

@@ -24,38 +24,32 @@ const int kDirectoryControl = 1000;
 const int kListControl = 1001;
 const DWORD kWindowWaitMs = 20000;
 
-// The serial DLLs of the test directory: each row of the list must show these facts.
-const SimulatedSerialDll kSerialDlls[] = {
-    {"clserzor.dll", "Zor Frame Grabbers", 3, 2},  // a name the driver skips; listed here
-    {"clseredt.dll", "", 2, 1},                    // no manufacturer name: "EDT, Inc."
-    {"clserold.dll", "Elder Imaging", 0, 4},       // reports version 0: shown as 1
-    {"clserbit.dll", "Bitwise Capture", 3, 8},
+// The serial DLLs of the test directory and the row each must give.
+struct DialogCase {
+    const char* builtName;  // test DLL built beside this program
+    const char* fileName;
+    const char* manufacturer;
+    const char* version;
+    const char* ports;
+};
+
+const DialogCase kSerialDlls[] = {
+    {"cltest_fullapi.dll", "clserzor.dll", "Test Maker", "3", "2"},  // a name the driver skips
+    {"cltest_noexports.dll", "clseredt.dll", "EDT, Inc.", "1", "0"}, // reports no name, no version
+    {"cltest_numports.dll", "clserold.dll", "", "1", "3"},           // version 0 shown as 1
+    {"cltest_fullapi.dll", "clserbit.dll", "Test Maker", "3", "2"},
 };
 const char kNotALibrary[] = "clserjunk.dll";
 const char kFolder[] = "clserdir.dll";
 
-struct ExpectedRow {
-    std::string fileName, manufacturer, version, ports;
-};
-
-ExpectedRow ExpectedRowOf(const SimulatedSerialDll& dll)
-{
-    ExpectedRow row;
-    row.fileName = dll.fileName;
-    row.manufacturer = dll.manufacturer[0] == '\0' ? "EDT, Inc." : dll.manufacturer;
-    row.version = std::to_string(dll.version == 0 ? 1 : dll.version);
-    row.ports = std::to_string(dll.ports);
-    return row;
-}
-
 // The rows Serilist must show: the loadable DLLs in the order of the file enumeration.
-std::vector<ExpectedRow> ExpectedRows(const SerialDirectoryFixture& directory)
+std::vector<const DialogCase*> ExpectedRows(const SerialDirectoryFixture& directory)
 {
-    std::vector<ExpectedRow> rows;
+    std::vector<const DialogCase*> rows;
     for (const std::string& name : directory.EnumerationOrder())
-        for (const SimulatedSerialDll& dll : kSerialDlls)
+        for (const DialogCase& dll : kSerialDlls)
             if (name == dll.fileName)
-                rows.push_back(ExpectedRowOf(dll));
+                rows.push_back(&dll);
     return rows;
 }
 
@@ -118,7 +112,9 @@ void TakeScreenshot(const char* name, std::vector<HWND> windows)
     const char* folder = std::getenv("KV_SCREENSHOT_DIR");
     if (folder == nullptr || folder[0] == '\0')
         return;
-    // Give the windows time to paint; the script crops the screen to their rectangle.
+    // The last window is the active one, as a person would see it; give the windows time to
+    // paint. The script crops the screen to their rectangle.
+    SetForegroundWindow(windows.back());
     Sleep(700);
     RECT area = {0, 0, 0, 0};
     for (HWND window : windows) {
@@ -205,17 +201,17 @@ void ExpectColumns(HANDLE process, HWND list)
     }
 }
 
-void ExpectRows(HANDLE process, HWND list, const std::vector<ExpectedRow>& rows)
+void ExpectRows(HANDLE process, HWND list, const std::vector<const DialogCase*>& rows)
 {
     LRESULT count = 0;
     ASSERT_TRUE(SendBounded(list, LVM_GETITEMCOUNT, 0, 0, &count));
     ASSERT_EQ(count, static_cast<LRESULT>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        const std::string* wanted[] = {&rows[i].fileName, &rows[i].manufacturer, &rows[i].version, &rows[i].ports};
+        const char* wanted[] = {rows[i]->fileName, rows[i]->manufacturer, rows[i]->version, rows[i]->ports};
         for (int column = 0; column < 4; ++column) {
             ListCell cell;
             ASSERT_TRUE(ReadListCell(process, list, i, column, &cell)) << "row " << i << " column " << column;
-            EXPECT_EQ(cell.text, *wanted[column]) << "row " << i << " column " << column;
+            EXPECT_EQ(cell.text, wanted[column]) << "row " << i << " column " << column;
             if (column == 0) {
                 EXPECT_EQ(cell.image, 0) << "row " << i;
             }
@@ -243,11 +239,11 @@ TEST(SerilistDialog, ShowsTheSerialDllsOfTheRegistryDirectory)
 {
     SerialDirectoryFixture directory("serilist-dialog");
     ASSERT_TRUE(directory.Ready());
-    for (const SimulatedSerialDll& dll : kSerialDlls)
-        ASSERT_TRUE(directory.AddSimulatedDll(dll)) << dll.fileName;
+    for (const DialogCase& dll : kSerialDlls)
+        ASSERT_TRUE(directory.AddDllCopy(dll.builtName, dll.fileName)) << dll.fileName;
     ASSERT_TRUE(directory.AddFile(kNotALibrary, "This is a text file, not a library.\r\n"));
     ASSERT_TRUE(directory.AddFolder(kFolder));
-    std::vector<ExpectedRow> rows = ExpectedRows(directory);
+    std::vector<const DialogCase*> rows = ExpectedRows(directory);
     ASSERT_EQ(rows.size(), sizeof kSerialDlls / sizeof kSerialDlls[0]);
 
     // The value ends in a backslash: the dialog shows and scans the folder without it.

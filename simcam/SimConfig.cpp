@@ -1,0 +1,323 @@
+#include "SimConfig.h"
+
+#include "clsersim.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+SimCameraConfig SimClass2Camera()
+{
+    SimCameraConfig camera;
+    camera.cameraNumber = 200001;
+    camera.sensorType = 3;
+    camera.hardwareRevision = 0;
+    camera.firmwareVersion = 20;
+    camera.modelCode = 2;
+    camera.configCode = 0x0201;
+    camera.portIdentifier = "Simulated port 0";
+    return camera;
+}
+
+SimCameraConfig SimClass1Camera()
+{
+    SimCameraConfig camera;
+    camera.cameraNumber = 100001;
+    camera.sensorType = 5;
+    camera.hardwareRevision = 1;
+    camera.firmwareVersion = 8;
+    camera.modelCode = 1;
+    camera.configCode = 0x0101;
+    camera.class1Timing[0] = 12;
+    camera.class1Timing[1] = 34;
+    camera.class1Timing[2] = 56;
+    camera.portIdentifier = "Simulated port 1";
+    return camera;
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return "";
+    size_t end = text.find_last_not_of(" \t\r");
+    return text.substr(begin, end - begin + 1);
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// A number in decimal or 0x hexadecimal within [0, max].
+bool ParseNumber(const std::string& text, uint32_t max, uint32_t* out)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || value > max)
+        return false;
+    *out = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ParseList(const std::string& text, uint32_t max, std::vector<uint32_t>* out)
+{
+    std::stringstream stream(text);
+    std::string item;
+    out->clear();
+    while (std::getline(stream, item, ',')) {
+        uint32_t value;
+        if (!ParseNumber(Trim(item), max, &value))
+            return false;
+        out->push_back(value);
+    }
+    return true;
+}
+
+struct FaultName {
+    const char* name;
+    uint32_t bit;
+};
+
+const FaultName kFaultNames[] = {
+    {"init_fails", SIM_FAULT_INIT_FAILS},         {"null_reference", SIM_FAULT_NULL_REFERENCE},
+    {"no_answer", SIM_FAULT_NO_ANSWER},           {"write_timeout", SIM_FAULT_WRITE_TIMEOUT},
+    {"read_timeout", SIM_FAULT_READ_TIMEOUT},     {"wrong_signature", SIM_FAULT_WRONG_SIGNATURE},
+    {"busy_forever", SIM_FAULT_BUSY_FOREVER},     {"garbage_answer", SIM_FAULT_GARBAGE_ANSWER},
+    {"short_answer", SIM_FAULT_SHORT_ANSWER},     {"long_answer", SIM_FAULT_LONG_ANSWER},
+};
+
+bool ParseFaults(const std::string& text, uint32_t* out)
+{
+    std::stringstream stream(text);
+    std::string item;
+    *out = 0;
+    while (std::getline(stream, item, ',')) {
+        std::string name = Lower(Trim(item));
+        if (name.empty() || name == "none")
+            continue;
+        bool known = false;
+        for (const FaultName& f : kFaultNames) {
+            if (name == f.name) {
+                *out |= f.bit;
+                known = true;
+            }
+        }
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+// Applies one key of a [portN] section; returns an error text or "".
+std::string ApplyPortKey(SimCameraConfig& camera, const std::string& key, const std::string& value)
+{
+    uint32_t n = 0;
+    std::vector<uint32_t> list;
+    auto number = [&](uint32_t max) { return ParseNumber(value, max, &n); };
+    if (key == "camera") {
+        std::string kind = Lower(value);
+        if (kind == "none") {
+            camera.present = false;
+        } else if (kind == "class1" || kind == "class2") {
+            SimCameraConfig fresh = kind == "class1" ? SimClass1Camera() : SimClass2Camera();
+            fresh.portIdentifier = camera.portIdentifier;
+            camera = fresh;
+        } else {
+            return "camera must be none, class1 or class2";
+        }
+        return "";
+    }
+    if (key == "camera_number") {
+        if (!number(0xFFFFFFFFu))
+            return "camera_number must be a number from 0 to 4294967295";
+        camera.cameraNumber = n;
+    } else if (key == "sensor_type" || key == "hardware_revision" || key == "config_code" ||
+               key == "block_length" || key == "clock_10khz" || key == "row_overhead" || key == "row_clocks" ||
+               key == "clocks_per_tick") {
+        if (!number(0xFFFF))
+            return key + " must be a number from 0 to 65535";
+        uint16_t v = static_cast<uint16_t>(n);
+        if (key == "sensor_type") camera.sensorType = v;
+        else if (key == "hardware_revision") camera.hardwareRevision = v;
+        else if (key == "config_code") camera.configCode = v;
+        else if (key == "block_length") camera.blockLength = v;
+        else if (key == "clock_10khz") camera.clockFreq10k = v;
+        else if (key == "row_overhead") camera.rowOverhead = v;
+        else if (key == "row_clocks") camera.rowClocks = v;
+        else camera.clocksPerTick = v;
+    } else if (key == "firmware_version" || key == "model_code" || key == "status_bits") {
+        if (!number(key == "status_bits" ? 0x7F : 0xFF))
+            return key + (key == "status_bits" ? " must be a number from 0 to 127" : " must be a number from 0 to 255");
+        if (key == "firmware_version") camera.firmwareVersion = static_cast<uint8_t>(n);
+        else if (key == "model_code") camera.modelCode = static_cast<uint8_t>(n);
+        else camera.statusBits = static_cast<uint8_t>(n);
+    } else if (key == "class1_timing") {
+        if (!ParseList(value, 0xFFFF, &list) || list.size() != 3)
+            return "class1_timing must be three numbers from 0 to 65535, separated by commas";
+        for (int i = 0; i < 3; ++i)
+            camera.class1Timing[i] = static_cast<uint16_t>(list[i]);
+    } else if (key.size() == 10 && key.compare(0, 9, "bias_gain") == 0 && key[9] >= '0' && key[9] <= '3') {
+        if (!ParseList(value, 0xFFFF, &list) || list.size() != 20)
+            return key + " must be twenty millivolt values from 0 to 65535, separated by commas";
+        for (int i = 0; i < 20; ++i)
+            camera.bias[key[9] - '0'][i] = static_cast<uint16_t>(list[i]);
+    } else if (key == "baud_rates") {
+        if (!number(0xFF) || n == 0)
+            return "baud_rates must be a mask of Camera Link baud-rate codes from 1 to 255";
+        camera.baudRates = n;
+    } else if (key == "port_id") {
+        if (value.size() > 127)
+            return "port_id must not exceed 127 characters";
+        camera.portIdentifier = value;
+    } else if (key == "busy_polls") {
+        if (!number(1000000))
+            return "busy_polls must be a number from 0 to 1000000";
+        camera.busyPolls = n;
+    } else if (key == "faults") {
+        if (!ParseFaults(value, &camera.faults))
+            return "faults must be a comma list of init_fails, null_reference, no_answer, write_timeout, "
+                   "read_timeout, wrong_signature, busy_forever, garbage_answer, short_answer, long_answer";
+    } else {
+        return "unknown key \"" + key + "\" in a port section";
+    }
+    return "";
+}
+
+} // namespace
+
+SimDeviceConfig SimDefaultConfig()
+{
+    SimDeviceConfig config;
+    config.ports.push_back(SimClass2Camera());
+    config.ports.push_back(SimClass1Camera());
+    return config;
+}
+
+SimConfigResult SimParseConfig(const std::string& text, const std::string& fileName)
+{
+    SimConfigResult result;
+    SimDeviceConfig& config = result.config;
+    config.ports.clear();
+    std::vector<bool> portSeen(SIM_MAX_PORTS, false);
+    std::vector<int> portKeys(SIM_MAX_PORTS, 0);
+    uint32_t portCount = 0;
+    bool portCountGiven = false;
+    std::string error;
+    int errorLine = 0;
+
+    std::stringstream stream(text);
+    std::string line;
+    std::string section;
+    int lineNumber = 0;
+    SimCameraConfig ports[SIM_MAX_PORTS];
+    for (uint32_t i = 0; i < SIM_MAX_PORTS; ++i) {
+        ports[i].present = false;
+        ports[i].portIdentifier = "Simulated port " + std::to_string(i);
+    }
+
+    while (std::getline(stream, line)) {
+        ++lineNumber;
+        std::string content = Trim(line);
+        if (content.empty() || content[0] == '#' || content[0] == ';')
+            continue;
+        std::string problem;
+        if (content[0] == '[') {
+            if (content.back() != ']') {
+                problem = "a section name must end with ]";
+            } else {
+                section = Lower(Trim(content.substr(1, content.size() - 2)));
+                uint32_t index;
+                if (section != "device" &&
+                    !(section.compare(0, 4, "port") == 0 && ParseNumber(section.substr(4), SIM_MAX_PORTS - 1, &index)))
+                    problem = "unknown section [" + section + "] (use [device] or [port0] to [port15])";
+            }
+        } else {
+            size_t equals = content.find('=');
+            if (equals == std::string::npos) {
+                problem = "expected key = value";
+            } else {
+                std::string key = Lower(Trim(content.substr(0, equals)));
+                std::string value = Trim(content.substr(equals + 1));
+                if (section == "device") {
+                    uint32_t n;
+                    if (key == "manufacturer") {
+                        if (value.size() > 127)
+                            problem = "manufacturer must not exceed 127 characters";
+                        config.manufacturer = value;
+                    } else if (key == "version") {
+                        if (!ParseNumber(value, 0xFFFFFFFFu, &n))
+                            problem = "version must be a number";
+                        config.version = n;
+                    } else if (key == "ports") {
+                        if (!ParseNumber(value, SIM_MAX_PORTS, &n))
+                            problem = "ports must be a number from 0 to 16";
+                        portCount = n;
+                        portCountGiven = true;
+                    } else if (key == "trace") {
+                        config.tracePath = value;
+                    } else if (key == "state_dump") {
+                        config.stateDumpPath = value;
+                    } else {
+                        problem = "unknown key \"" + key + "\" in [device]";
+                    }
+                } else if (section.compare(0, 4, "port") == 0) {
+                    uint32_t index = static_cast<uint32_t>(std::atoi(section.c_str() + 4));
+                    if (!portSeen[index]) {
+                        portSeen[index] = true;
+                        ports[index] = SimClass2Camera();
+                        ports[index].portIdentifier = "Simulated port " + std::to_string(index);
+                    }
+                    if (key == "camera" && portKeys[index] > 0)
+                        problem = "camera must be the first key of its section (it sets the class defaults)";
+                    else
+                        problem = ApplyPortKey(ports[index], key, value);
+                    ++portKeys[index];
+                } else {
+                    problem = "a key outside any section";
+                }
+            }
+        }
+        if (!problem.empty() && error.empty()) {
+            error = problem;
+            errorLine = lineNumber;
+        }
+    }
+
+    if (!portCountGiven) {
+        for (uint32_t i = 0; i < SIM_MAX_PORTS; ++i)
+            if (portSeen[i])
+                portCount = i + 1;
+    }
+    if (error.empty()) {
+        for (uint32_t i = 0; i < SIM_MAX_PORTS; ++i) {
+            if (portSeen[i] && i >= portCount) {
+                error = "[port" + std::to_string(i) + "] lies beyond ports = " + std::to_string(portCount);
+                break;
+            }
+        }
+    }
+    if (!error.empty()) {
+        SimDeviceConfig defaults = SimDefaultConfig();
+        defaults.tracePath = config.tracePath;
+        defaults.stateDumpPath = config.stateDumpPath;
+        result.config = defaults;
+        result.message = fileName + " line " + std::to_string(errorLine) + ": " + error +
+                         "; the configuration file is ignored and the default cameras are simulated";
+        if (errorLine == 0)
+            result.message = fileName + ": " + error +
+                             "; the configuration file is ignored and the default cameras are simulated";
+        return result;
+    }
+    config.ports.assign(ports, ports + portCount);
+    return result;
+}

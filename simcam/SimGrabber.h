@@ -1,0 +1,49 @@
+// The simulated frame grabber: its ports and the standard serial API over them, with the
+// argument checks a serial DLL makes. The DLL's exports forward here one to one, so the whole
+// behaviour is exercised natively as well.
+#pragma once
+
+#include "ClSerialApi.h"
+#include "SimConfig.h"
+#include "SimPort.h"
+#include "SimTrace.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class SimGrabber {
+public:
+    // `configMessage` is the parser's complaint about the configuration file, if any; it is
+    // written to the trace first.
+    SimGrabber(const SimDeviceConfig& config, const std::string& configMessage);
+
+    CLINT32 SerialInit(CLUINT32 index, hSerRef* ref);
+    CLINT32 SerialRead(hSerRef ref, CLINT8* buffer, CLUINT32* size, CLUINT32 timeoutMs);
+    CLINT32 SerialWrite(hSerRef ref, CLINT8* buffer, CLUINT32* size, CLUINT32 timeoutMs);
+    void SerialClose(hSerRef ref);
+    CLINT32 FlushPort(hSerRef ref);
+    CLINT32 GetNumBytesAvail(hSerRef ref, CLUINT32* count);
+    CLINT32 GetSupportedBaudRates(hSerRef ref, CLUINT32* rates);
+    CLINT32 SetBaudRate(hSerRef ref, CLUINT32 rate);
+    CLINT32 GetManufacturerInfo(CLINT8* name, CLUINT32* size, CLUINT32* version);
+    CLINT32 GetNumPorts(CLUINT32* count);
+    CLINT32 GetPortIdentifier(CLUINT32 index, CLINT8* id, CLUINT32* size);
+    static CLINT32 GetErrorText(CLINT32 code, CLINT8* text, CLUINT32* size);
+
+    // Inspection: the port by number, null when there is none.
+    SimPort* Port(uint32_t index);
+    uint32_t PortCount() const { return static_cast<uint32_t>(ports_.size()); }
+    const std::string& ConfigMessage() const { return configMessage_; }
+    // Writes registers, DAC words, EEPROM and row list of every camera; false on a file error.
+    bool WriteStateDump(const std::string& path) const;
+    void WriteStateDump(FILE* file) const;
+
+private:
+    SimPort* OpenPort(hSerRef ref);
+
+    SimDeviceConfig config_;
+    std::string configMessage_;
+    SimTrace trace_;
+    std::vector<std::unique_ptr<SimPort>> ports_;
+};

@@ -1,0 +1,8 @@
+// The native build of the simulated camera has no module file: it runs on its defaults unless a
+// test hands it a configuration.
+#include "SimInstance.h"
+
+std::string SimConfigurationPath()
+{
+    return "";
+}

@@ -161,10 +161,11 @@ void SimCamera::RunCommand(uint8_t code)
         break;
     }
     case CMD_LOAD_BLOCK: {
+        // The length word, then the block's bytes.
         size_t available = stream_.size() >= 4 ? stream_.size() - 4 : 0;
         size_t count = std::min<size_t>(command.word0, available);
-        lastBlock.assign(stream_.begin() + (stream_.size() >= 4 ? 4 : 0),
-                         stream_.begin() + (stream_.size() >= 4 ? 4 : 0) + count);
+        auto first = stream_.begin() + static_cast<std::ptrdiff_t>(stream_.size() - available);
+        lastBlock.assign(first, first + static_cast<std::ptrdiff_t>(count));
         if (count != command.word0)
             trace_.Line("port %u: block announced %u bytes, received %u", index_, command.word0,
                         static_cast<unsigned>(count));

@@ -255,14 +255,17 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
                             problem = "manufacturer must not exceed 127 characters";
                         config.manufacturer = value;
                     } else if (key == "version") {
-                        if (!ParseNumber(value, 0xFFFFFFFFu, &n))
+                        if (ParseNumber(value, 0xFFFFFFFFu, &n))
+                            config.version = n;
+                        else
                             problem = "version must be a number";
-                        config.version = n;
                     } else if (key == "ports") {
-                        if (!ParseNumber(value, SIM_MAX_PORTS, &n))
+                        if (ParseNumber(value, SIM_MAX_PORTS, &n)) {
+                            portCount = n;
+                            portCountGiven = true;
+                        } else {
                             problem = "ports must be a number from 0 to 16";
-                        portCount = n;
-                        portCountGiven = true;
+                        }
                     } else if (key == "trace") {
                         config.tracePath = value;
                     } else if (key == "state_dump") {

@@ -204,6 +204,47 @@ int32_t SimGetCommands(uint32_t port, SimCommand* commands, uint32_t capacity, u
     return SIM_OK;
 }
 
+namespace {
+
+SimPort* SimFindPort(uint32_t port)
+{
+    SimGrabber* grabber = SimCurrentGrabber();
+    return grabber != nullptr ? grabber->Port(port) : nullptr;
+}
+
+} // namespace
+
+int32_t SimGetBaudRate(uint32_t port, uint32_t* code)
+{
+    SimPort* p = SimFindPort(port);
+    if (p == nullptr)
+        return SIM_ERROR_PORT;
+    if (code == nullptr)
+        return SIM_ERROR_ARGUMENT;
+    *code = p->baudRate;
+    return SIM_OK;
+}
+
+int32_t SimGetOpenCount(uint32_t port, uint32_t* count)
+{
+    SimPort* p = SimFindPort(port);
+    if (p == nullptr)
+        return SIM_ERROR_PORT;
+    if (count == nullptr)
+        return SIM_ERROR_ARGUMENT;
+    *count = p->openCount;
+    return SIM_OK;
+}
+
+int32_t SimSetBaudRates(uint32_t port, uint32_t mask)
+{
+    SimPort* p = SimFindPort(port);
+    if (p == nullptr)
+        return SIM_ERROR_PORT;
+    p->baudRates = mask;
+    return SIM_OK;
+}
+
 int32_t SimSetStatusBits(uint32_t port, uint8_t bits)
 {
     SimCamera* camera;
@@ -228,8 +269,7 @@ int32_t SimSetBusyPolls(uint32_t port, uint32_t polls)
 
 int32_t SimSetFaults(uint32_t port, uint32_t faults)
 {
-    SimGrabber* grabber = SimCurrentGrabber();
-    SimPort* p = grabber != nullptr ? grabber->Port(port) : nullptr;
+    SimPort* p = SimFindPort(port);
     if (p == nullptr)
         return SIM_ERROR_PORT;
     p->faults = faults;

@@ -16,6 +16,7 @@ void SimPort::Reset()
 {
     faults = config_.faults;
     baudRate = CL_BAUDRATE_9600;
+    baudRates = config_.baudRates;
     flushes = 0;
     received_.clear();
     if (camera_) {
@@ -105,14 +106,14 @@ CLINT32 SimPort::BytesAvailable(CLUINT32* count) const
 
 CLINT32 SimPort::SupportedBaudRates(CLUINT32* rates) const
 {
-    *rates = config_.baudRates;
+    *rates = baudRates;
     return CL_ERR_NO_ERR;
 }
 
 CLINT32 SimPort::SetBaudRate(CLUINT32 rate)
 {
     // One rate at a time, and one the port supports.
-    if (rate == 0 || (rate & (rate - 1)) != 0 || (rate & config_.baudRates) == 0) {
+    if (rate == 0 || (rate & (rate - 1)) != 0 || (rate & baudRates) == 0) {
         trace_.Line("port %u: baud rate code %u refused", index_, rate);
         return CL_ERR_BAUD_RATE_NOT_SUPPORTED;
     }

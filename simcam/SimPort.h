@@ -34,6 +34,7 @@ public:
     uint32_t faults = 0; // SIM_FAULT_* bits; the camera's own share is copied to it
     uint32_t openCount = 0;
     uint32_t baudRate = CL_BAUDRATE_9600;
+    uint32_t baudRates = 0; // supported mask
     uint32_t flushes = 0;
 
 private:

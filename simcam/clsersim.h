@@ -113,6 +113,12 @@ SIM_API int32_t SimGetRegisterWrites(uint32_t port, uint32_t first, SimRegisterW
 SIM_API int32_t SimGetCommands(uint32_t port, SimCommand* commands, uint32_t capacity, uint32_t* copied,
                                uint32_t* total);
 
+/* The baud-rate code last set with clSetBaudRate (CL_BAUDRATE_9600 until then), the number of
+ * open references of the port, and the supported mask that clGetSupportedBaudRates reports. */
+SIM_API int32_t SimGetBaudRate(uint32_t port, uint32_t* code);
+SIM_API int32_t SimGetOpenCount(uint32_t port, uint32_t* count);
+SIM_API int32_t SimSetBaudRates(uint32_t port, uint32_t mask);
+
 /* Sets the status bits 0..6 that reads of register 0 report (bit 7 is the busy bit). */
 SIM_API int32_t SimSetStatusBits(uint32_t port, uint8_t bits);
 /* Number of status polls that report busy after each command 2 or 6 (default 3). */

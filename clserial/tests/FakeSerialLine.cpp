@@ -9,7 +9,7 @@ FakeSerialLine* Line(hSerRef ref)
     return static_cast<FakeSerialLine*>(ref);
 }
 
-CLINT32 CLSERIALCC FakeWrite_(hSerRef ref, CLINT8* buffer, CLUINT32* size, CLUINT32 timeoutMs)
+CLINT32 CLSERIALCC FakeWriteChars(hSerRef ref, CLINT8* buffer, CLUINT32* size, CLUINT32 timeoutMs)
 {
     FakeSerialLine* line = Line(ref);
     int number = static_cast<int>(line->writes.size());
@@ -53,7 +53,7 @@ void BindFakeLine(CCLPort& port, bool write, bool read, bool flush)
 {
     port.library = &gLibraryToken;
     port.ownsLibrary = 0;
-    port.clSerialWrite = write ? FakeWrite_ : nullptr;
+    port.clSerialWrite = write ? FakeWriteChars : nullptr;
     port.clSerialRead = read ? FakeRead : nullptr;
     port.clFlushPort = flush ? FakeFlush : nullptr;
 }

@@ -26,6 +26,7 @@ const char* const kInspectionNames[] = {
     "SimGetRowList",   "SimGetEeprom",        "SimSetEeprom",     "SimGetSetupWord", "SimGetLastBlock",
     "SimGetCounters",  "SimGetRegisterWrites", "SimGetCommands",  "SimSetStatusBits", "SimSetBusyPolls",
     "SimSetFaults",    "SimReset",            "SimGetConfigurationMessage", "SimWriteStateDump",
+    "SimGetBaudRate",  "SimGetOpenCount",     "SimSetBaudRates",
 };
 
 template <typename Fn>

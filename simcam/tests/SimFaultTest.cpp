@@ -84,9 +84,21 @@ TEST(SimSerialApi, ReferencesSizesAndTexts)
     CLUINT32 rates = 0;
     EXPECT_EQ(0, clGetSupportedBaudRates(ref, &rates));
     EXPECT_EQ(0x1Fu, rates);
+    uint32_t code = 0;
+    EXPECT_EQ(SIM_OK, SimGetBaudRate(0, &code));
+    EXPECT_EQ(CL_BAUDRATE_9600, code);
     EXPECT_EQ(0, clSetBaudRate(ref, CL_BAUDRATE_57600));
     EXPECT_EQ(CL_ERR_BAUD_RATE_NOT_SUPPORTED, clSetBaudRate(ref, CL_BAUDRATE_230400));
     EXPECT_EQ(CL_ERR_BAUD_RATE_NOT_SUPPORTED, clSetBaudRate(ref, 3));
+    EXPECT_EQ(SIM_OK, SimGetBaudRate(0, &code));
+    EXPECT_EQ(CL_BAUDRATE_57600, code);
+    EXPECT_EQ(SIM_OK, SimSetBaudRates(0, 0x07));
+    EXPECT_EQ(0, clGetSupportedBaudRates(ref, &rates));
+    EXPECT_EQ(0x07u, rates);
+    EXPECT_EQ(CL_ERR_BAUD_RATE_NOT_SUPPORTED, clSetBaudRate(ref, CL_BAUDRATE_57600));
+    uint32_t opened = 0;
+    EXPECT_EQ(SIM_OK, SimGetOpenCount(0, &opened));
+    EXPECT_EQ(1u, opened);
 
     char text[64];
     CLUINT32 textSize = 5;
@@ -116,6 +128,8 @@ TEST(SimSerialApi, ReferencesSizesAndTexts)
 
     clSerialClose(ref);
     EXPECT_EQ(CL_ERR_INVALID_REFERENCE, clFlushPort(ref)) << "a closed reference is refused";
+    EXPECT_EQ(SIM_OK, SimGetOpenCount(0, &opened));
+    EXPECT_EQ(0u, opened);
 }
 
 } // namespace

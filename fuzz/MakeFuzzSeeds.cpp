@@ -62,6 +62,34 @@ std::vector<Seed> MakeSeeds()
     Bytes replies = {0x14, 0x80, 0x80, 0x00, 0x01};
     seeds.push_back({"fuzz_camera_replies", "answers.bin", replies});
     seeds.push_back({"fuzz_camera_replies", "busy.bin", Bytes(64, 0x80)});
+
+    // Configuration files of the simulated camera: every key, and one with a bad line.
+    const std::string config = "[device]\nmanufacturer = Bench\nversion = 3\nports = 3\n"
+                               "[port1]\ncamera = class1\ncamera_number = 0x1267\nsensor_type = 5\n"
+                               "hardware_revision = 2\nfirmware_version = 12\nmodel_code = 1\nconfig_code = 7\n"
+                               "block_length = 600\nclock_10khz = 2000\nrow_overhead = 10\nrow_clocks = 100\n"
+                               "clocks_per_tick = 8\nclass1_timing = 1, 2, 3\n"
+                               "bias_gain0 = 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n"
+                               "baud_rates = 0x1F\nport_id = bench\nbusy_polls = 3\nstatus_bits = 1\n"
+                               "faults = no_answer, long_answer\n[port2]\ncamera = none\n";
+    seeds.push_back({"fuzz_sim_config", "every-key.ini", Bytes(config.begin(), config.end())});
+    const std::string bad = "[port0]\nfirmware_version = 300\n[port9\n";
+    seeds.push_back({"fuzz_sim_config", "bad-line.ini", Bytes(bad.begin(), bad.end())});
+    // Keys after a port section beyond the last port once reached past the port table.
+    const std::string beyond = "[port99]\nsensor_type = 1\n";
+    seeds.push_back({"fuzz_sim_config", "regression-section-beyond.ini", Bytes(beyond.begin(), beyond.end())});
+
+    // Lines into the simulated camera: faults (2 bytes), then length-prefixed writes: the
+    // information block read, a register write and read, and a block load.
+    seeds.push_back({"fuzz_sim_line", "frames.bin",
+                     {0x00, 0x00, 10, 0x01, 0xBF, 0x01, 0x21, 0x01, 0x21, 0x01, 0x21, 0x01, 0x21,
+                      10, 0x01, 0xBF, 0x01, 0x21, 0x05, 0x21, 0x01, 0x21, 0x01, 0x21,
+                      4, 0x09, 0xAF, 0x0F, 0x21, 4, 0x1D, 0xBF, 0x03, 0x21, 2, 0x07, 0x61,
+                      10, 0x01, 0xBF, 0x09, 0x21, 0x01, 0x21, 0x01, 0x21, 0x01, 0x21,
+                      8, 0x0B, 0xAF, 0x03, 0x21, 0x09, 0xAF, 0x05, 0x21, 2, 0x01, 0x61, 2, 0x01, 0x61}});
+    seeds.push_back({"fuzz_sim_line", "faults.bin", {0xFC, 0x03, 4, 0x09, 0xAF, 0x0F, 0x21, 2, 0x01, 0x61}});
+    // Command 6 with nothing streamed before it once copied from an empty stream.
+    seeds.push_back({"fuzz_sim_line", "regression-eeprom-without-data.bin", {0x00, 0x00, 4, 0x09, 0xAF, 0x0D, 0x21}});
     return seeds;
 }
 

@@ -177,7 +177,8 @@ void SimCamera::RunCommand(uint8_t code)
         uint32_t offset = std::min<uint32_t>(command.word0, 512);
         size_t available = stream_.size() >= 8 ? stream_.size() - 8 : 0;
         size_t count = std::min<size_t>({command.word1, available, static_cast<size_t>(512 - offset)});
-        std::memcpy(eeprom + offset, stream_.data() + 8, count);
+        if (count > 0)
+            std::memcpy(eeprom + offset, stream_.data() + 8, count);
         trace_.Line("port %u: programs %u bytes of its EEPROM at offset %u", index_,
                     static_cast<unsigned>(count), offset);
         busyRemaining_ = busyPolls;

@@ -217,7 +217,9 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
 
     std::stringstream stream(text);
     std::string line;
-    std::string section;
+    // The section the following keys belong to; none after a section name that is not valid.
+    enum class Section { None, Device, Port } section = Section::None;
+    uint32_t sectionPort = 0;
     int lineNumber = 0;
     SimCameraConfig ports[SIM_MAX_PORTS];
     for (uint32_t i = 0; i < SIM_MAX_PORTS; ++i) {
@@ -233,13 +235,19 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
         std::string problem;
         if (content[0] == '[') {
             if (content.back() != ']') {
+                section = Section::None;
                 problem = "a section name must end with ]";
             } else {
-                section = Lower(Trim(content.substr(1, content.size() - 2)));
-                uint32_t index;
-                if (section != "device" &&
-                    !(section.compare(0, 4, "port") == 0 && ParseNumber(section.substr(4), SIM_MAX_PORTS - 1, &index)))
-                    problem = "unknown section [" + section + "] (use [device] or [port0] to [port15])";
+                std::string name = Lower(Trim(content.substr(1, content.size() - 2)));
+                section = Section::None;
+                if (name == "device") {
+                    section = Section::Device;
+                } else if (name.compare(0, 4, "port") == 0 &&
+                           ParseNumber(name.substr(4), SIM_MAX_PORTS - 1, &sectionPort)) {
+                    section = Section::Port;
+                } else {
+                    problem = "unknown section [" + name + "] (use [device] or [port0] to [port15])";
+                }
             }
         } else {
             size_t equals = content.find('=');
@@ -248,7 +256,7 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
             } else {
                 std::string key = Lower(Trim(content.substr(0, equals)));
                 std::string value = Trim(content.substr(equals + 1));
-                if (section == "device") {
+                if (section == Section::Device) {
                     uint32_t n;
                     if (key == "manufacturer") {
                         if (value.size() > 127)
@@ -273,8 +281,8 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
                     } else {
                         problem = "unknown key \"" + key + "\" in [device]";
                     }
-                } else if (section.compare(0, 4, "port") == 0) {
-                    uint32_t index = static_cast<uint32_t>(std::atoi(section.c_str() + 4));
+                } else if (section == Section::Port) {
+                    uint32_t index = sectionPort;
                     if (!portSeen[index]) {
                         portSeen[index] = true;
                         ports[index] = SimClass2Camera();

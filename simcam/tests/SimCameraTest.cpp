@@ -165,6 +165,26 @@ TEST(SimCamera, EepromIsProgrammedAndReadBack)
     EXPECT_EQ(0xEE, block[10]) << "the new length word 10 limits the copy";
 }
 
+TEST(SimCamera, CommandsWithoutTheirWordsChangeNothing)
+{
+    UseGrabber();
+    SimTestPort sim(0);
+    uint8_t before[512], after[512];
+    SimGetEeprom(0, before);
+    for (uint8_t code : {CMD_WRITE_EEPROM, CMD_LOAD_BLOCK, CMD_READ_INFO, CMD_SENSOR_SETUP_WORD})
+        EXPECT_EQ(0, sim.port.WriteRegister(sim.ref, REG_COMMAND, code));
+    SimGetEeprom(0, after);
+    EXPECT_EQ(0, std::memcmp(before, after, 512));
+    uint32_t count = 1, word = 1;
+    EXPECT_EQ(SIM_OK, SimGetLastBlock(0, nullptr, 0, &count));
+    EXPECT_EQ(0u, count);
+    EXPECT_EQ(SIM_OK, SimGetSetupWord(0, &word));
+    EXPECT_EQ(0u, word);
+    CLUINT32 avail = 1;
+    EXPECT_EQ(0, sim.port.clGetNumBytesAvail(sim.ref, &avail));
+    EXPECT_EQ(0u, avail) << "command 7 without its words sends nothing";
+}
+
 TEST(SimCamera, SensorSetUpWordAndBiasDacWords)
 {
     UseGrabber();

@@ -108,6 +108,8 @@ TEST(SimConfig, BadFileGivesTheDefaultsAndNamesTheLine)
         {"[port0]\ncamera_number = 12abc\n", "x.ini line 2: camera_number must be"},
         {"[port0]\nclock_10khz = 99999999999999999999\n", "x.ini line 2: clock_10khz must be"},
         {"\n\n[port16]\n", "x.ini line 3: unknown section [port16]"},
+        {"[port99]\nsensor_type = 1\n", "x.ini line 1: unknown section [port99]"}, // keys after it go nowhere
+        {"[port1\nsensor_type = 1\n", "x.ini line 1: a section name must end with ]"},
         {"[port0\n", "x.ini line 1: a section name must end with ]"},
         {"sensor_type = 3\n", "x.ini line 1: a key outside any section"},
         {"[port0]\njust words\n", "x.ini line 2: expected key = value"},

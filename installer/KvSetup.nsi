@@ -20,6 +20,7 @@ Target amd64-unicode
 !include "LogicLib.nsh"
 !include "x64.nsh"
 !include "StrFunc.nsh"
+${StrStr}
 ${UnStrRep}
 
 !define KV_PRODUCT "Torvik Camera Kit"
@@ -39,6 +40,7 @@ VIAddVersionKey "CompanyName" "Torvik Imaging"
 VIAddVersionKey "FileDescription" "${KV_PRODUCT} setup"
 VIAddVersionKey "FileVersion" "${KV_VERSION}"
 VIAddVersionKey "ProductVersion" "${KV_VERSION}"
+VIAddVersionKey "LegalCopyright" "Torvik Imaging"
 
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TITLE "${KV_PRODUCT} ${KV_VERSION}"
@@ -66,29 +68,6 @@ Var CommonFolder      ; the folder above it, published as ZORCOMMON
   System::Call '$PLUGINSDIR\Prepkit.dll::${FUNCTION}${SIGNATURE}'
 !macroend
 
-Function .onInit
-  ${If} ${RunningX64}
-    SetRegView 64
-  ${EndIf}
-  InitPluginsDir
-  File "/oname=$PLUGINSDIR\Prepkit.dll" "${KV_PREPKIT}"
-  ${GetOptions} $CMDLINE "/FIREWALL" $0
-  ${IfNot} ${Errors}
-    SectionGetFlags ${SecFirewall} $1
-    IntOp $1 $1 | ${SF_SELECTED}
-    SectionSetFlags ${SecFirewall} $1
-  ${EndIf}
-
-  ; Upgrade check: a newer kit already installed is not replaced silently by an older one.
-  ReadRegStr $0 HKLM "${KV_REGKEY}" "VersionText"
-  ${If} $0 != ""
-    !insertmacro Prepkit IsVersionOK '(m "${KV_VERSION_TEXT}", m r0, i 0) i .r1'
-    ${If} $1 == 0
-      MessageBox MB_YESNO|MB_ICONQUESTION "A newer version ($0) of the kit is installed. Replace it with ${KV_VERSION_TEXT}?" /SD IDNO IDYES +2
-      Abort
-    ${EndIf}
-  ${EndIf}
-FunctionEnd
 
 Section "Camera driver and tools (required)" SecKit
   SectionIn RO
@@ -115,9 +94,20 @@ Section "Camera driver and tools (required)" SecKit
   CreateShortcut "$SMPROGRAMS\${KV_PRODUCT}\Serilist.lnk" "$INSTDIR\bin\Serilist.exe"
   CreateShortcut "$SMPROGRAMS\${KV_PRODUCT}\Uninstall.lnk" "$INSTDIR\Uninstall.exe"
 
-  ; The kit's programs on the machine Path; an entry that pointed below %ZORCOMMON% goes.
+  ; The kit's programs on the machine Path; an entry that pointed below %ZORCOMMON% goes. What
+  ; the change adds is remembered, so that the uninstaller gives back the Path it found.
+  ReadRegStr $1 HKLM "${KV_ENVKEY}" "Path"
+  ${StrStr} $2 $1 "$INSTDIR\bin"
+  StrCpy $3 $1 1 -1
   !insertmacro Prepkit UpdateEnvPath '(m "$INSTDIR\bin", m "bin", i 0) i .r0'
   DetailPrint "Path entry $INSTDIR\bin: $0"
+  ${If} $2 == ""
+    WriteRegDWORD HKLM "${KV_REGKEY}" "PathEntryAdded" 1
+    ${If} $1 != ""
+    ${AndIf} $3 != ";"
+      WriteRegDWORD HKLM "${KV_REGKEY}" "PathSeparatorAdded" 1
+    ${EndIf}
+  ${EndIf}
 
   WriteRegStr HKLM "${KV_REGKEY}" "InstallDir" "$INSTDIR"
   WriteRegStr HKLM "${KV_REGKEY}" "Version" "${KV_VERSION}"
@@ -199,6 +189,31 @@ Section "-Integrations"
   ${EndIf}
 SectionEnd
 
+; Section indexes are known from here on.
+Function .onInit
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\Prepkit.dll" "${KV_PREPKIT}"
+  ${GetOptions} $CMDLINE "/FIREWALL" $0
+  ${IfNot} ${Errors}
+    SectionGetFlags ${SecFirewall} $1
+    IntOp $1 $1 | ${SF_SELECTED}
+    SectionSetFlags ${SecFirewall} $1
+  ${EndIf}
+
+  ; Upgrade check: a newer kit already installed is not replaced silently by an older one.
+  ReadRegStr $0 HKLM "${KV_REGKEY}" "VersionText"
+  ${If} $0 != ""
+    !insertmacro Prepkit IsVersionOK '(m "${KV_VERSION_TEXT}", m r0, i 0) i .r1'
+    ${If} $1 == 0
+      MessageBox MB_YESNO|MB_ICONQUESTION "A newer version ($0) of the kit is installed. Replace it with ${KV_VERSION_TEXT}?" /SD IDNO IDYES +2
+      Abort
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
 LangString DESC_SecKit ${LANG_ENGLISH} "Kvcore.dll, its header and libraries, Serilist, kvtool, the demo, the examples and the docs."
 LangString DESC_SecCalibration ${LANG_ENGLISH} "The calibration files in the CameraFiles folder beside this setup."
 LangString DESC_SecFirewall ${LANG_ENGLISH} "Lets kvtool and the demo through the Windows firewall."
@@ -215,11 +230,23 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
-  ; Take the kit's entry out of the machine Path again, with the ";" that ends it.
-  ReadRegStr $0 HKLM "${KV_ENVKEY}" "Path"
-  ${UnStrRep} $1 $0 "$INSTDIR\bin;" ""
-  ${If} $1 != $0
-    WriteRegExpandStr HKLM "${KV_ENVKEY}" "Path" $1
+  ; Take the kit's entry out of the machine Path again, if the installer put it there, with the
+  ; ";" that ends it and the one it added before it.
+  ReadRegDWORD $2 HKLM "${KV_REGKEY}" "PathEntryAdded"
+  ReadRegDWORD $3 HKLM "${KV_REGKEY}" "PathSeparatorAdded"
+  ${If} $2 == 1
+    ReadRegStr $0 HKLM "${KV_ENVKEY}" "Path"
+    StrLen $4 ";$INSTDIR\bin;"
+    StrCpy $5 $0 "" -$4
+    ${If} $3 == 1
+    ${AndIf} $5 == ";$INSTDIR\bin;"
+      StrCpy $1 $0 -$4
+    ${Else}
+      ${UnStrRep} $1 $0 "$INSTDIR\bin;" ""
+    ${EndIf}
+    ${If} $1 != $0
+      WriteRegExpandStr HKLM "${KV_ENVKEY}" "Path" $1
+    ${EndIf}
   ${EndIf}
 
   Delete "$SMPROGRAMS\${KV_PRODUCT}\Serilist.lnk"

@@ -16,5 +16,5 @@ version="$KV_VERSION_MAJOR.$KV_VERSION_MINOR.$KV_VERSION_PATCH.$KV_VERSION_BUILD
 # The installers' own version text: one digit, two digits, two digits (1.04.07).
 version_text=$(printf '%d.%02d.%02d' "$KV_VERSION_MAJOR" "$KV_VERSION_MINOR" "$KV_VERSION_PATCH")
 
-makensis -V2 -NOCD -DKV_DIST="$dist" -DKV_PREPKIT="$prepkit" -DKV_OUTFILE="$outfile" \
+makensis -V1 -NOCD -DKV_DIST="$dist" -DKV_PREPKIT="$prepkit" -DKV_OUTFILE="$outfile" \
   -DKV_VERSION="$version" -DKV_VERSION_TEXT="$version_text" "${extra[@]}" "$here/../installer/KvSetup.nsi"

@@ -38,8 +38,17 @@ original_path=$(reg_value "$envkey" Path)
 restore() { wine reg add "$envkey" /v Path /t REG_EXPAND_SZ /d "$original_path" /f >/dev/null 2>&1 || true; }
 trap restore EXIT
 
-wine "$work/KvSetup64.exe" /S '/D=C:\TorvikKit'
 kit="$WINEPREFIX/drive_c/TorvikKit"
+# A newer kit already installed: a silent install of this one backs off and installs nothing.
+wine reg add 'HKLM\Software\Torvik\CameraKit' /v VersionText /d 9.99.99 /f >/dev/null 2>&1
+wine "$work/KvSetup64.exe" /S '/D=C:\TorvikKit' || true
+check "no downgrade over a newer kit" test ! -e "$kit/bin/Kvcore.dll"
+wine reg delete 'HKLM\Software\Torvik\CameraKit' /f >/dev/null 2>&1
+
+# The install itself, with the firewall authorization asked for (Wine's own firewall answers).
+rc=0
+wine "$work/KvSetup64.exe" /S /FIREWALL '/D=C:\TorvikKit' || rc=$?
+check "installer exit code ($rc)" test "$rc" -eq 0
 for f in bin/Kvcore.dll bin/Serilist.exe bin/kvtool.exe bin/clsersim.dll include/Kvcore.h lib/libKvcore.dll.a \
          lib/Kvcore.lib lib/Kvcore.def lib/cmake/Kvcore/KvcoreConfig.cmake Uninstall.exe; do
   check "installed $f" test -f "$kit/$f"

@@ -3,6 +3,7 @@
 #include "CCLPort.h"
 #include "ClPlatform.h"
 #include "SerialScan.h"
+#include "SimInspector.h"
 #include "TestFiles.h"
 #include "clsersim.h"
 
@@ -28,12 +29,6 @@ const char* const kInspectionNames[] = {
     "SimSetFaults",    "SimReset",            "SimGetConfigurationMessage", "SimWriteStateDump",
     "SimGetBaudRate",  "SimGetOpenCount",     "SimSetBaudRates",
 };
-
-template <typename Fn>
-Fn Export(HMODULE module, const char* name)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 TEST(ClsersimDll, ExportsTheSerialApiAndTheInspectionFunctions)
 {
@@ -89,19 +84,19 @@ TEST(ClsersimDll, RenamedCopyReadsTheFileNamedAfterItAndIsInspectedInPlace)
     EXPECT_STREQ("bench B", id);
 
     // A test that only has the module name reaches the same copy the host loaded.
-    HMODULE same = GetModuleHandleA("clserbit.dll");
-    ASSERT_EQ(static_cast<HMODULE>(port.library), same);
-    auto readRegister = Export<int32_t (*)(uint32_t, uint32_t, uint8_t*)>(same, "SimReadRegister");
-    auto getCounters = Export<int32_t (*)(uint32_t, SimCounters*)>(same, "SimGetCounters");
-    ASSERT_NE(nullptr, readRegister);
-    uint8_t value = 0;
-    EXPECT_EQ(SIM_OK, readRegister(2, 44, &value));
-    EXPECT_EQ(2, value);
+    ASSERT_EQ(static_cast<HMODULE>(port.library), GetModuleHandleA("clserbit.dll"));
+    SimInspector sim("clserbit.dll");
+    ASSERT_TRUE(sim.Bound());
+    EXPECT_EQ(2, sim.Register(2, 44));
+    EXPECT_EQ("", SimCompareWrites({{116, 7}, {44, 2}}, sim.RegisterWrites(2)));
+    ASSERT_EQ(1u, sim.Commands(2).size());
+    EXPECT_EQ(7, sim.Commands(2)[0].code);
     SimCounters counters;
-    EXPECT_EQ(SIM_OK, getCounters(2, &counters));
+    EXPECT_EQ(SIM_OK, sim.GetCounters(2, &counters));
     EXPECT_EQ(2u, counters.registerWrites) << "command 7 and register 44";
-    EXPECT_EQ(1u, counters.commands);
-    EXPECT_EQ(SIM_ERROR_NO_CAMERA, readRegister(0, 44, &value)) << "port 0 of this copy is empty";
+    uint8_t value;
+    EXPECT_EQ(SIM_ERROR_NO_CAMERA, sim.ReadRegister(0, 44, &value)) << "port 0 of this copy is empty";
+    EXPECT_FALSE(SimInspector("clsernotloaded.dll").Bound());
     port.clSerialClose(ref);
 
     std::string trace = ReadFileText(folder.Path() + "\\clserbit-trace.txt");
@@ -115,16 +110,24 @@ TEST(ClsersimDll, BadConfigurationFileFallsBackToTheDefaultCameras)
     ASSERT_TRUE(folder.WriteText("clsersim.ini", "[port0]\nsensor_type = five\n"));
     HMODULE module = LoadLibraryA((folder.Path() + "\\clsersim.dll").c_str());
     ASSERT_NE(nullptr, module);
-    auto getMessage = Export<int32_t (*)(char*, uint32_t)>(module, "SimGetConfigurationMessage");
-    auto getPortCount = Export<int32_t (*)(uint32_t*)>(module, "SimGetPortCount");
+    SimInspector sim("clsersim.dll");
+    ASSERT_TRUE(sim.Bound());
     char message[512];
-    ASSERT_EQ(SIM_OK, getMessage(message, sizeof message));
+    ASSERT_EQ(SIM_OK, sim.GetConfigurationMessage(message, sizeof message));
     EXPECT_NE(std::string::npos, std::string(message).find("clsersim.ini line 2: sensor_type must be a number"))
         << message;
     uint32_t ports = 0;
-    EXPECT_EQ(SIM_OK, getPortCount(&ports));
+    EXPECT_EQ(SIM_OK, sim.GetPortCount(&ports));
     EXPECT_EQ(2u, ports);
     FreeLibrary(module);
+}
+
+TEST(SimInspectorText, DifferenceShowsBothSidesFromTheFirstMismatch)
+{
+    EXPECT_EQ("", SimCompareWrites({{1, 2}}, {{1, 2}}));
+    EXPECT_EQ("register writes differ at position 1\n  expected: 1=02 4=0A \n  actual:   1=02 4=0B 5=00 ",
+              SimCompareWrites({{1, 2}, {4, 10}}, {{1, 2}, {4, 11}, {5, 0}}));
+    EXPECT_EQ(2u, SimWritesOf({{8, 4}, {1, 0}, {8, 6}}, 8).size());
 }
 
 } // namespace

@@ -56,6 +56,7 @@ std::vector<const DialogCase*> ExpectedRows(const SerialDirectoryFixture& direct
 struct WindowSearch {
     DWORD processId;
     const char* caption;
+    const char* className;  // null: any class
     HWND found;
 };
 
@@ -66,18 +67,20 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM context)
     GetWindowThreadProcessId(window, &owner);
     char caption[256] = "";
     GetWindowTextA(window, caption, sizeof caption);
-    if (owner == search->processId && std::string(caption) == search->caption && IsWindowVisible(window)) {
+    if (owner == search->processId && std::string(caption) == search->caption && IsWindowVisible(window) &&
+        (search->className == nullptr || ClassNameOf(window) == search->className)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-// The visible top-level window of the process with the caption, waiting for it to appear.
-HWND WaitForWindow(DWORD processId, const char* caption)
+// The visible top-level window of the process with the caption (and class), waiting for it to
+// appear.
+HWND WaitForWindow(DWORD processId, const char* caption, const char* className = nullptr)
 {
     for (DWORD waited = 0; waited < kWindowWaitMs; waited += 100) {
-        WindowSearch search = {processId, caption, nullptr};
+        WindowSearch search = {processId, caption, className, nullptr};
         EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr)
             return search.found;
@@ -270,6 +273,18 @@ TEST(SerilistDialog, ShowsTheSerialDllsOfTheRegistryDirectory)
     ExpectRows(serilist.Handle(), list, rows);
 
     TakeScreenshot("serilist-dialog", {dialog});
+    // The system menu, opened as with Alt+Space, ends with the about item: Up from the first item
+    // wraps round to it, Enter chooses it.
+    PostMessageA(dialog, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    HWND menu = WaitForWindow(serilist.Id(), "", "#32768");
+    ASSERT_NE(menu, nullptr) << "no system menu opened";
+    TakeScreenshot("serilist-system-menu", {dialog, menu});
+    PostMessageA(dialog, WM_KEYDOWN, VK_UP, 0);
+    PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
+    HWND aboutByMenu = WaitForWindow(serilist.Id(), kAboutCaption);
+    ASSERT_NE(aboutByMenu, nullptr) << "the menu's about item opened no \"" << kAboutCaption << "\"";
+    PostMessageA(aboutByMenu, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(aboutByMenu); })) << "OK did not close the about box";
 
     // The about item of the system menu.
     PostMessageA(dialog, WM_SYSCOMMAND, kAboutCommand, 0);

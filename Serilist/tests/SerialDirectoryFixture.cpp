@@ -64,6 +64,18 @@ bool SerialDirectoryFixture::AddDllCopy(const char* builtName, const char* fileN
     return true;
 }
 
+bool SerialDirectoryFixture::AddSimulatedGrabber(const char* fileName, const SimulatedGrabber& grabber)
+{
+    if (!AddDllCopy("clsersim.dll", fileName))
+        return false;
+    std::string config(fileName);
+    config = config.substr(0, config.find_last_of('.')) + ".ini";
+    char text[512];
+    std::snprintf(text, sizeof text, "[device]\r\nmanufacturer = %s\r\nversion = %u\r\nports = %u\r\n",
+                  grabber.manufacturer, grabber.version, grabber.ports);
+    return AddFile(config.c_str(), text);
+}
+
 bool SerialDirectoryFixture::AddFile(const char* fileName, const char* content)
 {
     m_files.push_back(fileName);

@@ -1,11 +1,18 @@
-// A Camera Link serial directory made for one test: copies of DLLs under serial DLL names, plus
-// files that only look like serial DLLs. Removed again, with everything in it, when the object
-// goes.
+// A Camera Link serial directory made for one test: copies of DLLs under serial DLL names (the
+// simulated camera with a configuration of its own for each copy), plus files that only look
+// like serial DLLs. Removed again, with everything in it, when the object goes.
 #ifndef SERILIST_TESTS_SERIALDIRECTORYFIXTURE_H
 #define SERILIST_TESTS_SERIALDIRECTORYFIXTURE_H
 
 #include <string>
 #include <vector>
+
+// What one copy of the simulated camera is set up to report.
+struct SimulatedGrabber {
+    const char* manufacturer;  // "" reports no name
+    unsigned version;          // the Camera Link version it reports
+    unsigned ports;
+};
 
 class SerialDirectoryFixture {
 public:
@@ -21,6 +28,9 @@ public:
 
     // Copies a DLL built beside the test program into the folder under `fileName`.
     bool AddDllCopy(const char* builtName, const char* fileName);
+    // Copies the simulated camera (clsersim.dll) under `fileName` and writes the configuration
+    // that copy reads: the file beside it named after it, with the extension ".ini".
+    bool AddSimulatedGrabber(const char* fileName, const SimulatedGrabber& grabber);
     // A file named like a serial DLL whose content is text: it does not load.
     bool AddFile(const char* fileName, const char* content);
     // A folder named like a serial DLL.

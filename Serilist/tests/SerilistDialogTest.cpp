@@ -24,20 +24,21 @@ const int kDirectoryControl = 1000;
 const int kListControl = 1001;
 const DWORD kWindowWaitMs = 20000;
 
-// The serial DLLs of the test directory and the row each must give.
+// The serial DLLs of the test directory: copies of the simulated camera, each set up to report
+// its own facts, and the row each must give.
 struct DialogCase {
-    const char* builtName;  // test DLL built beside this program
     const char* fileName;
+    SimulatedGrabber reports;
     const char* manufacturer;
     const char* version;
     const char* ports;
 };
 
 const DialogCase kSerialDlls[] = {
-    {"cltest_fullapi.dll", "clserzor.dll", "Test Maker", "3", "2"},  // a name the driver skips
-    {"cltest_noexports.dll", "clseredt.dll", "EDT, Inc.", "1", "0"}, // reports no name, no version
-    {"cltest_numports.dll", "clserold.dll", "", "1", "3"},           // version 0 shown as 1
-    {"cltest_fullapi.dll", "clserbit.dll", "Test Maker", "3", "2"},
+    {"clserzor.dll", {"Zor Frame Grabbers", 3, 2}, "Zor Frame Grabbers", "3", "2"},  // the driver skips it
+    {"clseredt.dll", {"", 2, 1}, "EDT, Inc.", "2", "1"},                           // reports no name
+    {"clserold.dll", {"Elder Imaging", 0, 4}, "Elder Imaging", "1", "4"},          // version 0 shown as 1
+    {"clserbit.dll", {"Bitwise Capture", 3, 16}, "Bitwise Capture", "3", "16"},
 };
 const char kNotALibrary[] = "clserjunk.dll";
 const char kFolder[] = "clserdir.dll";
@@ -243,7 +244,7 @@ TEST(SerilistDialog, ShowsTheSerialDllsOfTheRegistryDirectory)
     SerialDirectoryFixture directory("serilist-dialog");
     ASSERT_TRUE(directory.Ready());
     for (const DialogCase& dll : kSerialDlls)
-        ASSERT_TRUE(directory.AddDllCopy(dll.builtName, dll.fileName)) << dll.fileName;
+        ASSERT_TRUE(directory.AddSimulatedGrabber(dll.fileName, dll.reports)) << dll.fileName;
     ASSERT_TRUE(directory.AddFile(kNotALibrary, "This is a text file, not a library.\r\n"));
     ASSERT_TRUE(directory.AddFolder(kFolder));
     std::vector<const DialogCase*> rows = ExpectedRows(directory);

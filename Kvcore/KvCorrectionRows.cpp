@@ -1,6 +1,12 @@
 #include "KvCorrectionRows.h"
 
+#include "KvReferenceSlopes.h"
+
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -16,29 +22,25 @@ inline RowLevels ComputeReferenceLevels(const uint8_t* r)
             KvRobustMean5(r[14], r[16], r[18], r[20], r[22]), KvRobustMean5(r[15], r[17], r[19], r[21], r[23])};
 }
 
-// The reference of column c is start + (end - start) * c / D, truncated toward zero, with the
-// pair of c's parity. The quotient is computed as (end - start) * c * (1 / D) in float with a
-// nudge of 2^-13 away from zero: |(end - start) * c| < 2^24 is exact, the two roundings err by
-// less than 2^-15 for quotients below 256, and a quotient that is not a whole number lies at
-// least 1 / D > 2^-12 from the next one (D < 4096), so the truncation equals the exact one.
-// Float keeps it free of divisions and eight columns to a vector.
-constexpr float kQuotientNudge = 1.0f / 8192.0f;
-
+// The reference of column c: the start level plus the slope part, with the pair of c's parity.
+// Selected rather than indexed by parity, so that the loops below vectorise.
 struct RowReference {
-    int start[2];
-    int delta[2];
-    float nudge[2];
-    float reciprocal; // 1 / D; 0 when D is 0 (a one-pixel window: the reference is the start level)
+    int startEven, startOdd;
+    const int16_t* slopeEven; // slope part by column
+    const int16_t* slopeOdd;
 
-    RowReference(const RowLevels& levels, uint32_t divisor)
+    RowReference(const RowLevels& levels, CReferenceSlopes& slopes)
+        : startEven(levels.startEven), startOdd(levels.startOdd),
+          slopeEven(slopes.Row(levels.endEven - levels.startEven)), slopeOdd(slopes.Row(levels.endOdd - levels.startOdd))
     {
-        start[0] = levels.startEven;
-        start[1] = levels.startOdd;
-        delta[0] = levels.endEven - levels.startEven;
-        delta[1] = levels.endOdd - levels.startOdd;
-        nudge[0] = delta[0] < 0 ? -kQuotientNudge : kQuotientNudge;
-        nudge[1] = delta[1] < 0 ? -kQuotientNudge : kQuotientNudge;
-        reciprocal = divisor > 0 ? 1.0f / float(divisor) : 0.0f;
+    }
+
+    // Both rows are read for every column (a load under a condition does not vectorise).
+    int At(uint32_t column) const
+    {
+        const int even = startEven + slopeEven[column];
+        const int odd = startOdd + slopeOdd[column];
+        return (column & 1) != 0 ? odd : even;
     }
 };
 
@@ -53,14 +55,10 @@ inline int Min255(int v)
 }
 
 // Variant 3 without the offset stage: pixel minus the reference of its window column, D = W - 1.
-inline void ReferenceRow(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref)
+inline void ReferenceRow(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref, uint32_t firstColumn)
 {
-    for (uint32_t k = 0; k < w; ++k) {
-        const uint32_t parity = k & 1;
-        const int delta = ref.delta[parity];
-        const int level = ref.start[parity] + int(float(delta * int(k)) * ref.reciprocal + ref.nudge[parity]);
-        dst[k] = uint8_t(Clamp255(int(src[k]) - level));
-    }
+    for (uint32_t k = 0; k < w; ++k)
+        dst[k] = uint8_t(Clamp255(int(src[k]) - ref.At(firstColumn + k)));
 }
 
 // Variant 3 offset stage: the reference of the sensor column (D = sensor width - 1) plus the
@@ -70,12 +68,9 @@ inline void ReferenceOffsetRow(const uint8_t* src, uint8_t* dst, uint32_t w, con
                                uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain)
 {
     for (uint32_t k = 0; k < w; ++k) {
-        const int column = int(firstColumn + k);
-        const uint32_t parity = uint32_t(column) & 1;
-        const int delta = ref.delta[parity];
-        const int level = ref.start[parity] + int(float(delta * column) * ref.reciprocal + ref.nudge[parity]);
-        const int above = int(src[k]) + 48 - (level + int(offset[k]));
-        int t = Min255(((above > 0 ? above : 0) * 1060) >> 10);
+        const int above = int(src[k]) + 48 - (ref.At(firstColumn + k) + int(offset[k]));
+        const int positive = above > 0 ? above : 0;
+        int t = Min255(positive + ((positive * 36) >> 10)); // (positive x 1060) >> 10
         if (kGain)
             t = Min255(int((uint32_t(t) * gain[k]) >> 10));
         dst[k] = uint8_t(t);
@@ -104,6 +99,20 @@ inline void OffsetRow(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_
 #define KV_ALWAYS_INLINE inline
 #endif
 
+struct PlainRows {
+    static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref, uint32_t firstColumn)
+    {
+        ReferenceRow(src, dst, w, ref, firstColumn);
+    }
+    template <bool kGain>
+    static void ReferenceOffset(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
+                                uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain)
+    {
+        ReferenceOffsetRow<kGain>(src, dst, w, ref, firstColumn, offset, gain);
+    }
+};
+
+template <class Rows>
 KV_ALWAYS_INLINE void CorrectRowsBody(const KvCorrectionJob& job)
 {
     const uint32_t w = job.width;
@@ -115,15 +124,13 @@ KV_ALWAYS_INLINE void CorrectRowsBody(const KvCorrectionJob& job)
         const uint8_t* offset = job.offsetMap != nullptr ? job.offsetMap + size_t(r) * job.mapStride : nullptr;
         const uint16_t* gain = job.gainMap != nullptr ? job.gainMap + size_t(r) * job.mapStride : nullptr;
         if (job.referenceColumns != 0) {
-            const RowLevels levels = ComputeReferenceLevels(rawRow);
+            const RowReference ref(ComputeReferenceLevels(rawRow), *job.slopes);
             if (offset == nullptr)
-                ReferenceRow(src, dst, w, RowReference(levels, w - 1));
+                Rows::Reference(src, dst, w, ref, job.firstColumn);
             else if (gain == nullptr)
-                ReferenceOffsetRow<false>(src, dst, w, RowReference(levels, job.mapStride - 1), job.firstColumn,
-                                          offset, nullptr);
+                Rows::template ReferenceOffset<false>(src, dst, w, ref, job.firstColumn, offset, nullptr);
             else
-                ReferenceOffsetRow<true>(src, dst, w, RowReference(levels, job.mapStride - 1), job.firstColumn,
-                                         offset, gain);
+                Rows::template ReferenceOffset<true>(src, dst, w, ref, job.firstColumn, offset, gain);
         } else if (offset == nullptr) {
             std::memcpy(dst, src, w);
         } else if (gain == nullptr) {
@@ -136,9 +143,101 @@ KV_ALWAYS_INLINE void CorrectRowsBody(const KvCorrectionJob& job)
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KV_HAVE_AVX2_COPY 1
-__attribute__((target("avx2"))) void CorrectRowsAvx2(const KvCorrectionJob& job)
+#define KV_AVX2 __attribute__((target("avx2")))
+
+// Variant-3 rows 32 pixels at a time in 16-bit lanes; the last pixels of a row go the plain way.
+struct Avx2Rows {
+    // The references of columns c to c + 15; oddLanes marks the lanes of odd columns.
+    KV_AVX2 static __m256i Levels(const RowReference& ref, uint32_t c, __m256i startEven, __m256i startOdd,
+                                  __m256i oddLanes)
+    {
+        const __m256i even =
+            _mm256_add_epi16(startEven, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ref.slopeEven + c)));
+        const __m256i odd =
+            _mm256_add_epi16(startOdd, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ref.slopeOdd + c)));
+        return _mm256_blendv_epi8(even, odd, oddLanes);
+    }
+
+    KV_AVX2 static __m256i OddLanes(uint32_t firstColumn)
+    {
+        return (firstColumn & 1) != 0 ? _mm256_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0)
+                                       : _mm256_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1);
+    }
+
+    KV_AVX2 static __m256i Widen(const uint8_t* p)
+    {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+
+    // Two vectors of 16 values to 32 bytes, each value clamped to 0..255.
+    KV_AVX2 static void Store(uint8_t* dst, __m256i a, __m256i b)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+    }
+
+    // min(255, (t x g) >> 10) for t <= 255: the 32-bit product from its two 16-bit halves.
+    KV_AVX2 static __m256i Gain(__m256i t, const uint16_t* g)
+    {
+        const __m256i gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
+        const __m256i low = _mm256_mullo_epi16(t, gain);
+        const __m256i high = _mm256_mulhi_epu16(t, gain); // at most 254
+        return _mm256_or_si256(_mm256_slli_epi16(high, 6), _mm256_srli_epi16(low, 10));
+    }
+
+    KV_AVX2 static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
+                                  uint32_t firstColumn)
+    {
+        const __m256i startEven = _mm256_set1_epi16(int16_t(ref.startEven));
+        const __m256i startOdd = _mm256_set1_epi16(int16_t(ref.startOdd));
+        const __m256i oddLanes = OddLanes(firstColumn);
+        uint32_t k = 0;
+        for (; k + 32 <= w; k += 32) {
+            const uint32_t c = firstColumn + k;
+            const __m256i a = _mm256_sub_epi16(Widen(src + k), Levels(ref, c, startEven, startOdd, oddLanes));
+            const __m256i b = _mm256_sub_epi16(Widen(src + k + 16), Levels(ref, c + 16, startEven, startOdd, oddLanes));
+            Store(dst + k, a, b);
+        }
+        ReferenceRow(src + k, dst + k, w - k, ref, firstColumn + k);
+    }
+
+    template <bool kGain>
+    KV_AVX2 static __m256i ReferenceOffset16(const uint8_t* src, const uint8_t* offset, const uint16_t* gain,
+                                             __m256i level)
+    {
+        const __m256i above = _mm256_sub_epi16(_mm256_add_epi16(Widen(src), _mm256_set1_epi16(48)),
+                                               _mm256_add_epi16(level, Widen(offset)));
+        const __m256i positive = _mm256_max_epi16(above, _mm256_setzero_si256());
+        // (positive x 1060) >> 10 = positive + (positive x 36) >> 10, which stays in 16 bits.
+        __m256i t = _mm256_add_epi16(positive, _mm256_srli_epi16(_mm256_mullo_epi16(positive, _mm256_set1_epi16(36)), 10));
+        if (kGain)
+            t = Gain(_mm256_min_epi16(t, _mm256_set1_epi16(255)), gain);
+        return t;
+    }
+
+    template <bool kGain>
+    KV_AVX2 static void ReferenceOffset(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
+                                        uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain)
+    {
+        const __m256i startEven = _mm256_set1_epi16(int16_t(ref.startEven));
+        const __m256i startOdd = _mm256_set1_epi16(int16_t(ref.startOdd));
+        const __m256i oddLanes = OddLanes(firstColumn);
+        uint32_t k = 0;
+        for (; k + 32 <= w; k += 32) {
+            const uint32_t c = firstColumn + k;
+            const __m256i a = ReferenceOffset16<kGain>(src + k, offset + k, kGain ? gain + k : nullptr,
+                                                       Levels(ref, c, startEven, startOdd, oddLanes));
+            const __m256i b = ReferenceOffset16<kGain>(src + k + 16, offset + k + 16, kGain ? gain + k + 16 : nullptr,
+                                                       Levels(ref, c + 16, startEven, startOdd, oddLanes));
+            Store(dst + k, a, b);
+        }
+        ReferenceOffsetRow<kGain>(src + k, dst + k, w - k, ref, firstColumn + k, offset + k,
+                                  kGain ? gain + k : nullptr);
+    }
+};
+
+KV_AVX2 void CorrectRowsAvx2(const KvCorrectionJob& job)
 {
-    CorrectRowsBody(job);
+    CorrectRowsBody<Avx2Rows>(job);
 }
 
 bool ProcessorHasAvx2()
@@ -152,7 +251,7 @@ bool ProcessorHasAvx2()
 
 void KvCorrectRowsPlain(const KvCorrectionJob& job)
 {
-    CorrectRowsBody(job);
+    CorrectRowsBody<PlainRows>(job);
 }
 
 bool KvCorrectRowsUsesAvx2()

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CReferenceSlopes;
+
 struct KvCorrectionJob {
     const uint8_t* raw;         // first raw row (its reference bytes first)
     uint8_t* corrected;         // first output row
@@ -16,6 +18,9 @@ struct KvCorrectionJob {
     const uint16_t* gainMap;    // likewise; null: no gain stage (only used with the offset stage)
     uint32_t mapStride;         // sensor width: distance of map rows
     uint32_t firstColumn;       // sensor column of the window's left edge
+    // Variant 3: slope parts prepared for D = W - 1 and W columns without the offset stage, for
+    // D = sensor width - 1 and the sensor's columns with it.
+    CReferenceSlopes* slopes;
 };
 
 void KvCorrectRows(const KvCorrectionJob& job);

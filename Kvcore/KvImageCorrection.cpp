@@ -118,6 +118,14 @@ KvStatus CImageCorrection::CorrectData(const KvCorrectionRequest& q)
 
     const bool offsetStage = (q.flags & KV_CORRECT_OFFSET) != 0;
     const bool gainStage = offsetStage && (q.flags & KV_CORRECT_GAIN) != 0 && gainMap != nullptr;
+    if (referenceColumns != 0) {
+        // The offset stage interpolates across the sensor (D = width - 1), the reference stage
+        // alone across the window (D = W - 1; a one-pixel window takes the start level).
+        const bool prepared = offsetStage ? m_slopes.Prepare(width - 1, width, width)
+                                          : m_slopes.Prepare(q.roiWidth > 0 ? q.roiWidth - 1 : 0, q.roiWidth, width);
+        if (!prepared)
+            return KV_ERROR_NO_MEMORY;
+    }
     if (offsetStage) {
         if (offsetMap == nullptr) {
             // Without a calibration file the offset stage runs on a zero map; nothing is loaded.
@@ -141,7 +149,8 @@ KvStatus CImageCorrection::CorrectData(const KvCorrectionRequest& q)
     job.offsetMap = offsetStage ? offsetMap + mapStart : nullptr;
     job.gainMap = gainStage ? gainMap + mapStart : nullptr;
     job.mapStride = width;
-    job.firstColumn = q.roiLeft;
+    job.firstColumn = offsetStage ? q.roiLeft : 0;
+    job.slopes = &m_slopes;
     KvCorrectRows(job);
 
     if (sensorClass == 2)

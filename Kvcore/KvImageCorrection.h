@@ -3,6 +3,7 @@
 #ifndef KV_IMAGE_CORRECTION_H
 #define KV_IMAGE_CORRECTION_H
 
+#include "KvReferenceSlopes.h"
 #include "Kvcore.h"
 
 #include <cstdint>
@@ -58,6 +59,7 @@ public:
 
 private:
     void UseOffsetItem(uint32_t index);
+    CReferenceSlopes m_slopes; // variant 3: row references without a division per pixel
     void UseGainItem(uint32_t index);
 };
 

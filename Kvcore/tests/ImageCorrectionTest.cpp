@@ -4,6 +4,7 @@
 #include "CorrectionReference.h"
 #include "KvCorrectionRows.h"
 #include "KvImageCorrection.h"
+#include "KvReferenceSlopes.h"
 
 #include <algorithm>
 #include <random>
@@ -104,9 +105,12 @@ TEST_F(ImageCorrection, PlainAndVectorCopiesAgree)
             const uint32_t left = random() % (image.width - w + 1);
             const std::vector<uint8_t> raw = RawFrame(image, w, h, random);
             std::vector<uint8_t> plain(size_t(w) * h), dispatched(size_t(w) * h);
+            CReferenceSlopes slopes;
+            ASSERT_TRUE(mode == 0 ? slopes.Prepare(w - 1, w, w) : slopes.Prepare(image.width - 1, image.width, image.width));
             KvCorrectionJob job = {raw.data(), plain.data(), w, h, image.referenceColumns,
                                    mode >= 1 ? image.offsetMap + left : nullptr,
-                                   mode == 2 ? image.gainMap + left : nullptr, image.width, left};
+                                   mode == 2 ? image.gainMap + left : nullptr, image.width, mode >= 1 ? left : 0,
+                                   &slopes};
             KvCorrectRowsPlain(job);
             job.corrected = dispatched.data();
             KvCorrectRows(job);

@@ -110,6 +110,12 @@ struct PlainRows {
     {
         ReferenceOffsetRow<kGain>(src, dst, w, ref, firstColumn, offset, gain);
     }
+    template <bool kGain>
+    static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset, const uint16_t*,
+                       const uint16_t* gain)
+    {
+        OffsetRow<kGain>(src, dst, w, offset, gain);
+    }
 };
 
 template <class Rows>
@@ -133,10 +139,12 @@ KV_ALWAYS_INLINE void CorrectRowsBody(const KvCorrectionJob& job)
                 Rows::template ReferenceOffset<true>(src, dst, w, ref, job.firstColumn, offset, gain);
         } else if (offset == nullptr) {
             std::memcpy(dst, src, w);
-        } else if (gain == nullptr) {
-            OffsetRow<false>(src, dst, w, offset, nullptr);
         } else {
-            OffsetRow<true>(src, dst, w, offset, gain);
+            const uint16_t* steps = job.offsetSteps != nullptr ? job.offsetSteps + size_t(r) * job.mapStride : nullptr;
+            if (gain == nullptr)
+                Rows::template Offset<false>(src, dst, w, offset, steps, nullptr);
+            else
+                Rows::template Offset<true>(src, dst, w, offset, steps, gain);
         }
     }
 }
@@ -233,6 +241,42 @@ struct Avx2Rows {
         ReferenceOffsetRow<kGain>(src + k, dst + k, w - k, ref, firstColumn + k, offset + k,
                                   kGain ? gain + k : nullptr);
     }
+
+    // Variants 1 and 2: q = 256 - o, d = max(p - o, 0). mulhi(256 d, ceil(65536 / q)) is the
+    // quotient floor(256 d / q) or one more (the step errs by less than 256 d / 65536 < 1), and
+    // one more exactly when its product with q exceeds 256 d; for d < q that product fits 16 bits.
+    // For d >= q the quotient is 256 or more and the result 255 whatever the correction does.
+    template <bool kGain>
+    KV_AVX2 static __m256i Offset16(const uint8_t* src, const uint8_t* offset, const uint16_t* steps,
+                                    const uint16_t* gain)
+    {
+        const __m256i o = Widen(offset);
+        const __m256i d = _mm256_cvtepu8_epi16(_mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
+                                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(offset))));
+        const __m256i q = _mm256_sub_epi16(_mm256_set1_epi16(256), o);
+        const __m256i numerator = _mm256_slli_epi16(d, 8);
+        const __m256i estimate =
+            _mm256_mulhi_epu16(numerator, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps)));
+        const __m256i sign = _mm256_set1_epi16(int16_t(0x8000));
+        const __m256i tooLarge = _mm256_cmpgt_epi16(_mm256_xor_si256(_mm256_mullo_epi16(estimate, q), sign),
+                                                    _mm256_xor_si256(numerator, sign));
+        __m256i t = _mm256_min_epu16(_mm256_add_epi16(estimate, tooLarge), _mm256_set1_epi16(255));
+        if (kGain)
+            t = Gain(t, gain);
+        return t;
+    }
+
+    template <bool kGain>
+    KV_AVX2 static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset,
+                               const uint16_t* steps, const uint16_t* gain)
+    {
+        uint32_t k = 0;
+        if (steps != nullptr)
+            for (; k + 32 <= w; k += 32)
+                Store(dst + k, Offset16<kGain>(src + k, offset + k, steps + k, kGain ? gain + k : nullptr),
+                      Offset16<kGain>(src + k + 16, offset + k + 16, steps + k + 16, kGain ? gain + k + 16 : nullptr));
+        OffsetRow<kGain>(src + k, dst + k, w - k, offset + k, kGain ? gain + k : nullptr);
+    }
 };
 
 KV_AVX2 void CorrectRowsAvx2(const KvCorrectionJob& job)
@@ -262,6 +306,15 @@ bool KvCorrectRowsUsesAvx2()
 #else
     return false;
 #endif
+}
+
+void KvDeriveOffsetSteps(const uint8_t* offsets, uint16_t* steps, size_t count)
+{
+    uint16_t table[256];
+    for (uint32_t o = 0; o < 256; ++o)
+        table[o] = uint16_t(o == 255 ? 65535 : (65536 + (256 - o) - 1) / (256 - o));
+    for (size_t i = 0; i < count; ++i)
+        steps[i] = table[offsets[i]];
 }
 
 void KvCorrectRows(const KvCorrectionJob& job)

@@ -4,6 +4,7 @@
 #ifndef KV_CORRECTION_ROWS_H
 #define KV_CORRECTION_ROWS_H
 
+#include <cstddef>
 #include <cstdint>
 
 class CReferenceSlopes;
@@ -21,7 +22,14 @@ struct KvCorrectionJob {
     // Variant 3: slope parts prepared for D = W - 1 and W columns without the offset stage, for
     // D = sensor width - 1 and the sensor's columns with it.
     CReferenceSlopes* slopes;
+    // Variants 1 and 2: KvDeriveOffsetSteps of the offset map, same layout; lets the AVX2 copy
+    // divide without a division instruction. Null: none.
+    const uint16_t* offsetSteps;
 };
+
+// For each offset o: ceil(65536 / (256 - o)), 65535 for o = 255. The offset stage of variants 1
+// and 2 multiplies by it and corrects the quotient by one where needed, exactly.
+void KvDeriveOffsetSteps(const uint8_t* offsets, uint16_t* steps, size_t count);
 
 void KvCorrectRows(const KvCorrectionJob& job);
 

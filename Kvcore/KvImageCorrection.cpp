@@ -58,8 +58,33 @@ void CImageCorrection::ReleaseMaps()
 {
     std::free(offsetMap);
     std::free(gainMap);
+    std::free(m_offsetSteps);
     offsetMap = nullptr;
     gainMap = nullptr;
+    m_offsetSteps = nullptr;
+}
+
+// A zeroed offset map, and for variants 1 and 2 its derived steps. False when either cannot be
+// allocated; nothing is kept then.
+bool CImageCorrection::AllocateOffsetMap()
+{
+    const size_t pixels = size_t(width) * height;
+    offsetMap = static_cast<uint8_t*>(std::calloc(pixels, 1));
+    if (offsetMap != nullptr && referenceColumns == 0)
+        m_offsetSteps = static_cast<uint16_t*>(std::malloc(pixels * sizeof(uint16_t)));
+    if (offsetMap == nullptr || (referenceColumns == 0 && m_offsetSteps == nullptr)) {
+        std::free(offsetMap);
+        offsetMap = nullptr;
+        return false;
+    }
+    OffsetMapChanged();
+    return true;
+}
+
+void CImageCorrection::OffsetMapChanged()
+{
+    if (offsetMap != nullptr && m_offsetSteps != nullptr)
+        KvDeriveOffsetSteps(offsetMap, m_offsetSteps, size_t(width) * height);
 }
 
 KvStatus CImageCorrection::Open(uint32_t number, int32_t variant)
@@ -77,11 +102,11 @@ KvStatus CImageCorrection::Open(uint32_t number, int32_t variant)
     if (summary.valid == 0 || summary.recordCount == 0)
         return KV_SUCCESS; // no maps: corrections without the file's maps
     const size_t pixels = size_t(width) * height;
-    offsetMap = static_cast<uint8_t*>(std::calloc(pixels, 1));
+    const bool offsetAllocated = AllocateOffsetMap();
     gainMap = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
     loadedOffsetIndex = KV_NO_MAP_INDEX;
     loadedGainIndex = KV_NO_MAP_INDEX;
-    if (offsetMap == nullptr || gainMap == nullptr) {
+    if (!offsetAllocated || gainMap == nullptr) {
         ReleaseMaps();
         return KV_ERROR_NO_MEMORY;
     }
@@ -95,6 +120,7 @@ void CImageCorrection::UseOffsetItem(uint32_t index)
     if (loadedOffsetIndex == index)
         return;
     LoadCalibrationItem(cameraNumber, CCF_RECORD_OFFSET, index, width * height, offsetMap);
+    OffsetMapChanged();
     loadedOffsetIndex = index;
 }
 
@@ -129,8 +155,7 @@ KvStatus CImageCorrection::CorrectData(const KvCorrectionRequest& q)
     if (offsetStage) {
         if (offsetMap == nullptr) {
             // Without a calibration file the offset stage runs on a zero map; nothing is loaded.
-            offsetMap = static_cast<uint8_t*>(std::calloc(size_t(width) * height, 1));
-            if (offsetMap == nullptr)
+            if (!AllocateOffsetMap())
                 return KV_ERROR_NO_MEMORY;
         } else {
             UseOffsetItem(q.offsetIndex);
@@ -151,6 +176,7 @@ KvStatus CImageCorrection::CorrectData(const KvCorrectionRequest& q)
     job.mapStride = width;
     job.firstColumn = offsetStage ? q.roiLeft : 0;
     job.slopes = &m_slopes;
+    job.offsetSteps = offsetStage && m_offsetSteps != nullptr ? m_offsetSteps + mapStart : nullptr;
     KvCorrectRows(job);
 
     if (sensorClass == 2)

@@ -37,6 +37,9 @@ public:
     KvStatus Open(uint32_t number, int32_t variant);
     void ReleaseMaps();
 
+    // Derives what the fast offset stage needs from offsetMap; called whenever the map changes.
+    void OffsetMapChanged();
+
     // KV_SUCCESS, KV_ERROR_INVALID_ARG (null buffer, window larger than or outside the sensor) or
     // KV_ERROR_NO_MEMORY (the offset map could not be created); on failure nothing is written.
     KvStatus CorrectData(const KvCorrectionRequest& request);
@@ -59,7 +62,9 @@ public:
 
 private:
     void UseOffsetItem(uint32_t index);
-    CReferenceSlopes m_slopes; // variant 3: row references without a division per pixel
+    bool AllocateOffsetMap();
+    CReferenceSlopes m_slopes;         // variant 3: row references without a division per pixel
+    uint16_t* m_offsetSteps = nullptr; // variants 1 and 2: KvDeriveOffsetSteps of offsetMap
     void UseGainItem(uint32_t index);
 };
 

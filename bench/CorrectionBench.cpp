@@ -37,6 +37,7 @@ VariantSetup& Setup(int variant)
             s.image.offsetMap[i] = uint8_t(random() % 64);
             s.image.gainMap[i] = uint16_t(768 + random() % 512);
         }
+        s.image.OffsetMapChanged();
         s.image.loadedOffsetIndex = 0;
         s.image.loadedGainIndex = 0;
         // Random pixels; reference columns as a sensor's dark columns give them: a dark level with

@@ -52,6 +52,7 @@ protected:
             image.offsetMap[i] = uint8_t(random());
             image.gainMap[i] = uint16_t(fullRangeGain ? random() : 512 + random() % 1536);
         }
+        image.OffsetMapChanged();
         image.loadedOffsetIndex = 0;
         image.loadedGainIndex = 0;
     }
@@ -106,11 +107,13 @@ TEST_F(ImageCorrection, PlainAndVectorCopiesAgree)
             const std::vector<uint8_t> raw = RawFrame(image, w, h, random);
             std::vector<uint8_t> plain(size_t(w) * h), dispatched(size_t(w) * h);
             CReferenceSlopes slopes;
+            std::vector<uint16_t> steps(size_t(image.width) * image.height);
+            KvDeriveOffsetSteps(image.offsetMap, steps.data(), steps.size());
             ASSERT_TRUE(mode == 0 ? slopes.Prepare(w - 1, w, w) : slopes.Prepare(image.width - 1, image.width, image.width));
             KvCorrectionJob job = {raw.data(), plain.data(), w, h, image.referenceColumns,
                                    mode >= 1 ? image.offsetMap + left : nullptr,
                                    mode == 2 ? image.gainMap + left : nullptr, image.width, mode >= 1 ? left : 0,
-                                   &slopes};
+                                   &slopes, mode >= 1 ? steps.data() + left : nullptr};
             KvCorrectRowsPlain(job);
             job.corrected = dispatched.data();
             KvCorrectRows(job);
@@ -130,6 +133,7 @@ TEST_F(ImageCorrection, DivisionsAreExactForEveryOperand)
         for (uint32_t y = 0; y < 256; ++y)
             for (uint32_t x = 0; x < 256; ++x)
                 image.offsetMap[y * image.width + x] = uint8_t(y);
+        image.OffsetMapChanged();
         std::vector<uint8_t> raw(256 * 256);
         for (size_t i = 0; i < raw.size(); ++i)
             raw[i] = uint8_t(i % 256);
@@ -225,6 +229,7 @@ TEST_F(ImageCorrection, ReferenceLevelsAndStages)
     CImageCorrection v1;
     ASSERT_EQ(KV_SUCCESS, v1.Open(kCamera, 1));
     std::fill(v1.offsetMap, v1.offsetMap + 1280 * 1024, 64);
+    v1.OffsetMapChanged();
     std::fill(v1.gainMap, v1.gainMap + 1280 * 1024, 2048);
     v1.gainMap[1] = 1024;
     v1.loadedOffsetIndex = v1.loadedGainIndex = 0;

@@ -15,10 +15,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // One run, or the median of repetitions (--benchmark_repetitions=N).
         for (const Run& run : runs) {
             auto counter = run.counters.find("ns_per_px");
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && counter != run.counters.end())
-                m_nsPerPixel[run.benchmark_name()] = counter->second.value;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred && counter != run.counters.end())
+                m_nsPerPixel[run.run_name.str()] = counter->second.value;
         }
     }
 

@@ -255,17 +255,20 @@ KV_API KvStatus KV_CALL KvImageOpen(uint32_t cameraNumber, int32_t sensorVariant
 KV_API KvStatus KV_CALL KvImageClose(KvImageHandle image);
 
 /* Corrects one raw frame of the window (roiLeft, roiTop, roiWidth, roiHeight) of the sensor.
- * raw: roiHeight rows of (reference columns + roiWidth) bytes. corrected: out, roiWidth x
- * roiHeight bytes. flags: KV_CORRECT_... Returns KV_ERROR_INVALID_HANDLE, KV_ERROR_INVALID_ARG,
- * KV_ERROR_NO_MEMORY or KV_SUCCESS. */
+ * raw: roiHeight rows of (reference columns + roiWidth) bytes, must not be NULL. corrected: out,
+ * roiWidth x roiHeight bytes, must not be NULL. flags: KV_CORRECT_... Maps are read from the
+ * calibration file only when offsetIndex or gainIndex differs from the last one asked for.
+ * Returns KV_ERROR_INVALID_HANDLE, KV_ERROR_INVALID_ARG (a NULL buffer, or a window larger than
+ * the sensor or reaching beyond it; nothing is written), KV_ERROR_NO_MEMORY or KV_SUCCESS. */
 KV_API KvStatus KV_CALL KvImageCorrectData(KvImageHandle image, const uint8_t* raw, uint8_t* corrected,
                                            uint32_t offsetIndex, uint32_t gainIndex, uint32_t repairRow,
                                            uint32_t roiLeft, uint32_t roiTop, uint32_t roiWidth,
                                            uint32_t roiHeight, uint32_t flags, int32_t lowerRowsOffset);
 
-/* Copies a whole offset map (flags with KV_CORRECT_OFFSET) or gain map (KV_CORRECT_GAIN) into
- * buffer of bufferLength bytes. Returns KV_ERROR_INVALID_HANDLE, KV_ERROR_INVALID_ARG,
- * KV_ERROR_NO_BUFFER, KV_ERROR_BUFFER_TOO_SMALL or KV_SUCCESS. */
+/* Copies a whole offset map (flags with KV_CORRECT_OFFSET: width x height bytes) or gain map
+ * (KV_CORRECT_GAIN: width x height 16-bit values) of item mapIndex into buffer of bufferLength
+ * bytes. Returns KV_ERROR_INVALID_HANDLE, KV_ERROR_INVALID_ARG (neither flag, or buffer NULL),
+ * KV_ERROR_NO_BUFFER (no such map), KV_ERROR_BUFFER_TOO_SMALL or KV_SUCCESS. */
 KV_API KvStatus KV_CALL KvImageGetCorrectionBuffer(KvImageHandle image, uint32_t mapIndex, uint32_t flags,
                                                    void* buffer, uint32_t bufferLength);
 

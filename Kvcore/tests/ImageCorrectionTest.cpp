@@ -386,4 +386,56 @@ TEST_F(ImageCorrection, OpenWithoutRecordsOrWithWrongMagicHasNoMaps)
     }
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_TEST_COUNTS_ALLOCATIONS 1
+#endif
+#endif
+
+#if defined(KV_TEST_COUNTS_ALLOCATIONS)
+} // namespace
+
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+
+size_t g_largeAllocations = 0;
+
+void CountLargeAllocation(const volatile void*, size_t size)
+{
+    if (size >= 64 * 1024)
+        ++g_largeAllocations;
+}
+
+void IgnoreFree(const volatile void*) {}
+
+// Once the maps of the requested indices are in place, corrections allocate nothing large and
+// read no file, in every variant and with every flag.
+TEST_F(ImageCorrection, RepeatedCorrectionsAllocateNothingLargeAndReadNoFile)
+{
+    ASSERT_NE(0, __sanitizer_install_malloc_and_free_hooks(CountLargeAllocation, IgnoreFree));
+    std::mt19937 random(9);
+    for (int variant : {1, 2, 3}) {
+        CImageCorrection image;
+        OpenWithMaps(image, variant, random, false);
+        const ReferenceWindow whole = {0, 0, image.width, image.height, 0, image.height / 2, -10};
+        const std::vector<uint8_t> raw = RawFrame(image, whole.width, whole.height, random);
+        std::vector<uint8_t> out(size_t(whole.width) * whole.height);
+        for (uint32_t flags = 0; flags < 8; ++flags) {
+            ReferenceWindow w = whole;
+            w.flags = flags;
+            ASSERT_EQ(KV_SUCCESS, image.CorrectData(Request(raw, out, w))); // may prepare helpers
+            const size_t allocations = g_largeAllocations;
+            const unsigned lookups = KvTestCalibrationDirectoryLookups();
+            for (int repeat = 0; repeat < 3; ++repeat)
+                ASSERT_EQ(KV_SUCCESS, image.CorrectData(Request(raw, out, w)));
+            EXPECT_EQ(allocations, g_largeAllocations) << "variant " << variant << " flags " << flags;
+            EXPECT_EQ(lookups, KvTestCalibrationDirectoryLookups()) << "variant " << variant << " flags " << flags;
+        }
+    }
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    EXPECT_GT(g_largeAllocations, 0u) << "the hook saw the maps and the variant-3 slope table being made";
+}
+#endif
+
 } // namespace

@@ -224,6 +224,42 @@ TEST_F(ImageExports, StatusCodes)
     EXPECT_EQ(KV_SUCCESS, KvImageClose(image));
 }
 
+// Map items are read only when another index is asked for: a file changed behind the driver's
+// back shows which calls read it. A load that finds nothing still records its index.
+TEST_F(ImageExports, MapsAreReadWhenTheIndexChanges)
+{
+    const std::string folder = m_root + "\\Cal";
+    MakeFolder(folder);
+    SetRegistryDirectory(folder);
+    const std::string path = folder + "\\" + FileName(kCamera);
+    auto writeItems = [&](uint8_t base) {
+        ASSERT_TRUE(CalibrationWriter()
+                        .Record(1, 8, 1, 8, CalibrationWriter::Items(8, 1, [base](uint32_t k, uint32_t) { return base + k; }))
+                        .WriteTo(path));
+    };
+    writeItems(0x10);
+    m_files.push_back(path);
+    KvImageHandle image = nullptr;
+    ASSERT_EQ(KV_SUCCESS, KvImageOpen(kCamera, 1, &image));
+    std::vector<uint8_t> raw(4, 200), out(4);
+    auto offsetInUse = [&](uint32_t index) {
+        EXPECT_EQ(KV_SUCCESS, KvImageCorrectData(image, raw.data(), out.data(), index, 0, 0, 0, 0, 4, 1, 1, 0));
+        std::vector<uint8_t> map(kVariant1MapSize);
+        EXPECT_EQ(KV_SUCCESS, KvImageGetCorrectionBuffer(image, index, KV_CORRECT_OFFSET, map.data(),
+                                                         uint32_t(map.size())));
+        return int(map[0]);
+    };
+    EXPECT_EQ(0x15, offsetInUse(5));
+    writeItems(0x40);
+    EXPECT_EQ(0x15, offsetInUse(5)) << "5 then 5: the file is not read again";
+    EXPECT_EQ(0x46, offsetInUse(6));
+    EXPECT_EQ(0x45, offsetInUse(5)) << "5, 6, 5: read again";
+    EXPECT_EQ(0x45, offsetInUse(9)) << "no item 9: the map keeps its contents";
+    writeItems(0x70);
+    EXPECT_EQ(0x45, offsetInUse(9)) << "index 9 was recorded all the same";
+    EXPECT_EQ(KV_SUCCESS, KvImageClose(image));
+}
+
 // Whole corrections through the exports with maps from a file written here, against the plain
 // reference: variant 1 with a 10-bit packed gain map, variant 3 with stored 16-bit gains.
 TEST_F(ImageExports, CorrectionWithCalibrationFile)

@@ -2,9 +2,7 @@
 
 #include "ClProtocol.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 int32_t CCLPort::SendChars(hSerRef serialRef, const uint8_t* chars, uint32_t count, uint32_t timeoutMs)
 {
@@ -75,7 +73,7 @@ int32_t CCLPort::ReadInfoBlock(hSerRef serialRef, uint8_t* block)
     if (SendChars(serialRef, frame, CL_WRITE_FRAME_SIZE, CL_TIMEOUT_REGISTER_MS) != CL_ERR_NO_ERR)
         return -1;
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(CL_INFO_PAUSE_MS));
+    ClSleepMilliseconds(CL_INFO_PAUSE_MS);
 
     uint8_t reply[CL_INFO_WIRE_SIZE] = {};
     if (!IsBound(clSerialRead))

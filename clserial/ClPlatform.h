@@ -4,6 +4,8 @@
 // that runs the portable core under sanitizers); nothing else in the layer touches the platform.
 #pragma once
 
+#include <cstdint>
+
 // Loads the library at a full path; null when it cannot be loaded.
 void* ClLoadLibrary(const char* fullPath);
 
@@ -12,6 +14,10 @@ void* ClFindSymbol(void* library, const char* name);
 
 // Releases a library that ClLoadLibrary returned.
 void ClFreeLibrary(void* library);
+
+// Blocks the calling thread: the fixed pauses a camera needs before it answers. It lives in a
+// file of its own (ClSleep.cpp) so that a fuzz build can link a no-op in its place.
+void ClSleepMilliseconds(uint32_t milliseconds);
 
 enum class ClPumpResult {
     Continue, // the queue is empty now: every pending message was dispatched

@@ -1,6 +1,7 @@
 // A camera that answers anything: the fuzz input is everything the serial line ever returns, in
 // order. Every port operation must end with a result (no hang, no overrun) whatever comes back.
 #include "CCLPort.h"
+#include "ClProtocol.h"
 
 #include <cstring>
 
@@ -38,6 +39,9 @@ ClPumpResult NoMessages()
 
 } // namespace
 
+// The camera's preparation pause is not waited for here: the replies are all there already.
+void ClSleepMilliseconds(uint32_t) {}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     g_data = data;
@@ -53,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     uint8_t value = 0;
     port.ReadRegister(ref, 3, &value);
+    // The information block: at most 504 bytes are handed out, whatever its length word says.
+    uint8_t block[CL_INFO_BLOCK_SIZE + 1];
+    block[CL_INFO_BLOCK_SIZE] = 0xEE;
+    port.ReadInfoBlock(ref, block);
+    if (block[CL_INFO_BLOCK_SIZE] != 0xEE)
+        __builtin_trap();
     const uint8_t payload[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     // Busy answers keep the wait going only while the input lasts: its end is a time-out.
     port.WriteBlockAndWait(ref, payload, sizeof payload, NoMessages);

@@ -1,6 +1,7 @@
 // Writes the seed corpus of the fuzz targets, or with --check compares it with the committed one.
 //   make_fuzz_seeds [--check] CORPUS_DIR
 #include "CalibrationWriter.h"
+#include "ClProtocol.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,18 @@ std::vector<Seed> MakeSeeds()
     Bytes replies = {0x14, 0x80, 0x80, 0x00, 0x01};
     seeds.push_back({"fuzz_camera_replies", "answers.bin", replies});
     seeds.push_back({"fuzz_camera_replies", "busy.bin", Bytes(64, 0x80)});
+    // A register byte, the 512 bytes of an information block (length word 504, then one that
+    // claims more than a block holds), then the busy polls.
+    for (uint16_t lengthWord : {504, 0xFFFF}) {
+        Bytes reply = {0x14};
+        Bytes block = Ramp(CL_INFO_WIRE_SIZE, 3);
+        block[0] = static_cast<uint8_t>(lengthWord);
+        block[1] = static_cast<uint8_t>(lengthWord >> 8);
+        std::memcpy(block.data() + CL_INFO_SIGNATURE_OFFSET, "VINF", 5);
+        reply.insert(reply.end(), block.begin(), block.end());
+        reply.insert(reply.end(), {0x80, 0x80, 0x00});
+        seeds.push_back({"fuzz_camera_replies", lengthWord == 504 ? "info_block.bin" : "info_block_long.bin", reply});
+    }
 
     // Configuration files of the simulated camera: every key, and one with a bad line.
     const std::string config = "[device]\nmanufacturer = Bench\nversion = 3\nports = 3\n"

@@ -8,11 +8,15 @@ DriverState g_driver = {"", KV_BAUD_57600, nullptr, nullptr, nullptr};
 
 bool KvAppendDescriptor(const KvCameraDescriptor& descriptor, const char* dllFileName)
 {
+    // KvOpenCamera loads the DLL again by this name: a cut name would name another file.
+    size_t length = std::strlen(dllFileName);
+    if (length >= sizeof(DescriptorNode::dllFileName))
+        return false;
     DescriptorNode* node = KvListNewNode<DescriptorNode>();
     if (node == nullptr)
         return false;
     node->descriptor = descriptor;
-    std::strncpy(node->dllFileName, dllFileName, sizeof node->dllFileName - 1);
+    std::memcpy(node->dllFileName, dllFileName, length + 1);
     KvListAppend(g_driver.descriptorList, node);
     return true;
 }

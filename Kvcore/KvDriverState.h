@@ -36,7 +36,8 @@ struct DriverState {
 // Statically initialised when the library loads; nothing is freed at process detach.
 extern DriverState g_driver;
 
-// Each append returns false when its node cannot be allocated; the list is then unchanged.
+// Each append returns false when its node cannot be allocated, or (descriptors) when the DLL's
+// file name does not fit its 128 bytes whole; the list is then unchanged.
 bool KvAppendDescriptor(const KvCameraDescriptor& descriptor, const char* dllFileName);
 const DescriptorNode* KvFindDescriptor(uint32_t cameraKey);
 void KvClearDescriptors();

@@ -71,11 +71,23 @@ TEST_F(DriverStateTest, DescriptorListKeepsOrderAndFindsTheFirstMatch)
     EXPECT_EQ(nullptr, KvFindDescriptor(256));
 }
 
-TEST_F(DriverStateTest, LongDllFileNameIsCutAndTerminated)
+TEST_F(DriverStateTest, DllFileNameMustFitWhole)
 {
-    std::string name(300, 'x');
-    ASSERT_TRUE(KvAppendDescriptor(Descriptor(1), name.c_str()));
-    EXPECT_EQ(127u, std::strlen(g_driver.descriptorList->dllFileName));
+    // The open loads the DLL again by this name: a cut name would load another file, or none.
+    struct Case {
+        size_t length;
+        bool kept;
+    } cases[] = {{127, true}, {128, false}, {250, false}};
+    for (const Case& c : cases) {
+        std::string name = "clser" + std::string(c.length - 9, 'x') + ".dll";
+        ASSERT_EQ(c.length, name.size());
+        EXPECT_EQ(c.kept, KvAppendDescriptor(Descriptor(7), name.c_str())) << c.length << " characters";
+        const DescriptorNode* node = KvFindDescriptor(7);
+        ASSERT_EQ(c.kept, node != nullptr) << c.length << " characters";
+        if (node != nullptr)
+            EXPECT_STREQ(name.c_str(), node->dllFileName);
+        KvClearDescriptors();
+    }
 }
 
 TEST_F(DriverStateTest, RemoveTakesTheFirstEntryOfAnObjectOnly)

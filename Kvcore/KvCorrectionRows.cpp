@@ -155,15 +155,19 @@ KV_ALWAYS_INLINE void CorrectRowsBody(const KvCorrectionJob& job)
 
 // Variant-3 rows 32 pixels at a time in 16-bit lanes; the last pixels of a row go the plain way.
 struct Avx2Rows {
-    // The references of columns c to c + 15; oddLanes marks the lanes of odd columns.
-    KV_AVX2 static __m256i Levels(const RowReference& ref, uint32_t c, __m256i startEven, __m256i startOdd,
-                                  __m256i oddLanes)
+    // The references of columns c to c + 15 less a bias: the slope parts of each lane's parity
+    // plus starts, the start levels less the bias laid out by lane parity (StartsByLane).
+    KV_AVX2 static __m256i Levels(const RowReference& ref, uint32_t c, __m256i starts, __m256i oddLanes)
     {
-        const __m256i even =
-            _mm256_add_epi16(startEven, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ref.slopeEven + c)));
-        const __m256i odd =
-            _mm256_add_epi16(startOdd, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ref.slopeOdd + c)));
-        return _mm256_blendv_epi8(even, odd, oddLanes);
+        const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ref.slopeEven + c));
+        const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ref.slopeOdd + c));
+        return _mm256_add_epi16(_mm256_blendv_epi8(even, odd, oddLanes), starts);
+    }
+
+    KV_AVX2 static __m256i StartsByLane(const RowReference& ref, int bias, __m256i oddLanes)
+    {
+        return _mm256_blendv_epi8(_mm256_set1_epi16(int16_t(ref.startEven - bias)),
+                                  _mm256_set1_epi16(int16_t(ref.startOdd - bias)), oddLanes);
     }
 
     KV_AVX2 static __m256i OddLanes(uint32_t firstColumn)
@@ -195,14 +199,13 @@ struct Avx2Rows {
     KV_AVX2 static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
                                   uint32_t firstColumn)
     {
-        const __m256i startEven = _mm256_set1_epi16(int16_t(ref.startEven));
-        const __m256i startOdd = _mm256_set1_epi16(int16_t(ref.startOdd));
         const __m256i oddLanes = OddLanes(firstColumn);
+        const __m256i starts = StartsByLane(ref, 0, oddLanes);
         uint32_t k = 0;
         for (; k + 32 <= w; k += 32) {
             const uint32_t c = firstColumn + k;
-            const __m256i a = _mm256_sub_epi16(Widen(src + k), Levels(ref, c, startEven, startOdd, oddLanes));
-            const __m256i b = _mm256_sub_epi16(Widen(src + k + 16), Levels(ref, c + 16, startEven, startOdd, oddLanes));
+            const __m256i a = _mm256_sub_epi16(Widen(src + k), Levels(ref, c, starts, oddLanes));
+            const __m256i b = _mm256_sub_epi16(Widen(src + k + 16), Levels(ref, c + 16, starts, oddLanes));
             Store(dst + k, a, b);
         }
         ReferenceRow(src + k, dst + k, w - k, ref, firstColumn + k);
@@ -210,10 +213,9 @@ struct Avx2Rows {
 
     template <bool kGain>
     KV_AVX2 static __m256i ReferenceOffset16(const uint8_t* src, const uint8_t* offset, const uint16_t* gain,
-                                             __m256i level)
+                                             __m256i levelLess48)
     {
-        const __m256i above = _mm256_sub_epi16(_mm256_add_epi16(Widen(src), _mm256_set1_epi16(48)),
-                                               _mm256_add_epi16(level, Widen(offset)));
+        const __m256i above = _mm256_sub_epi16(Widen(src), _mm256_add_epi16(levelLess48, Widen(offset)));
         const __m256i positive = _mm256_max_epi16(above, _mm256_setzero_si256());
         // (positive x 1060) >> 10 = positive + (positive x 36) >> 10, which stays in 16 bits.
         __m256i t = _mm256_add_epi16(positive, _mm256_srli_epi16(_mm256_mullo_epi16(positive, _mm256_set1_epi16(36)), 10));
@@ -226,16 +228,15 @@ struct Avx2Rows {
     KV_AVX2 static void ReferenceOffset(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
                                         uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain)
     {
-        const __m256i startEven = _mm256_set1_epi16(int16_t(ref.startEven));
-        const __m256i startOdd = _mm256_set1_epi16(int16_t(ref.startOdd));
         const __m256i oddLanes = OddLanes(firstColumn);
+        const __m256i starts = StartsByLane(ref, 48, oddLanes); // the pixel's +48 moved to the reference
         uint32_t k = 0;
         for (; k + 32 <= w; k += 32) {
             const uint32_t c = firstColumn + k;
             const __m256i a = ReferenceOffset16<kGain>(src + k, offset + k, kGain ? gain + k : nullptr,
-                                                       Levels(ref, c, startEven, startOdd, oddLanes));
+                                                       Levels(ref, c, starts, oddLanes));
             const __m256i b = ReferenceOffset16<kGain>(src + k + 16, offset + k + 16, kGain ? gain + k + 16 : nullptr,
-                                                       Levels(ref, c + 16, startEven, startOdd, oddLanes));
+                                                       Levels(ref, c + 16, starts, oddLanes));
             Store(dst + k, a, b);
         }
         ReferenceOffsetRow<kGain>(src + k, dst + k, w - k, ref, firstColumn + k, offset + k,

@@ -1,11 +1,21 @@
 // The exported functions: each makes its argument checks in the documented order, the first
 // failing check decides the result, and only then is the work handed on.
 #include "Kvcore.h"
+#include "KvCameraSessions.h"
+#include "KvDiscovery.h"
 #include "KvDriverState.h"
 #include "KvImageCorrection.h"
 #include "KvModuleVersion.h"
 
 #include <new>
+namespace {
+
+CCamera* KvSession(KvCameraHandle camera)
+{
+    return reinterpret_cast<CCamera*>(camera);
+}
+
+} // namespace
 
 KV_API KvStatus KV_CALL KvGetVersion(uint16_t* major, uint16_t* minor)
 {
@@ -38,11 +48,14 @@ KV_API KvStatus KV_CALL KvSetSystemParameter(int32_t id, int32_t value)
 
 KV_API KvStatus KV_CALL KvEnumCameras(const char* directory, KvCameraDescriptor* cameras, uint32_t* count)
 {
-    (void)directory;
     if (cameras == nullptr || count == nullptr || *count == 0)
         return KV_ERROR_INVALID_ARG;
-    KvClearDescriptors();
-    *count = 0;
+    const uint32_t found = DiscoverCameras(directory);
+    if (found < *count)
+        *count = found;
+    uint32_t i = 0;
+    for (const DescriptorNode* node = g_driver.descriptorList; node != nullptr && i < *count; node = node->next)
+        cameras[i++] = node->descriptor;
     return KV_SUCCESS;
 }
 
@@ -50,16 +63,18 @@ KV_API KvStatus KV_CALL KvOpenCamera(uint32_t cameraKey, KvCameraHandle* camera)
 {
     if (camera == nullptr)
         return KV_ERROR_INVALID_ARG;
-    if (KvFindDescriptor(cameraKey) == nullptr)
-        return KV_ERROR_NOT_FOUND;
-    return KV_ERROR_DEVICE;
+    CCamera* session = nullptr;
+    const KvStatus status = KvOpenCameraSession(cameraKey, &session);
+    if (status == KV_SUCCESS)
+        *camera = reinterpret_cast<KvCameraHandle>(session);
+    return status;
 }
 
 KV_API KvStatus KV_CALL KvCloseCamera(KvCameraHandle camera)
 {
     if (camera == nullptr)
         return KV_ERROR_INVALID_HANDLE;
-    return KV_SUCCESS;
+    return KvCloseCameraSession(KvSession(camera));
 }
 
 KV_API KvStatus KV_CALL KvGetCameraInfo(KvCameraHandle camera, int32_t item, int32_t* value, int32_t* value2)
@@ -68,9 +83,7 @@ KV_API KvStatus KV_CALL KvGetCameraInfo(KvCameraHandle camera, int32_t item, int
         return KV_ERROR_INVALID_HANDLE;
     if (value == nullptr || value2 == nullptr)
         return KV_ERROR_INVALID_ARG;
-    if (item < 0 || item > KV_INFO_CLASS1_FLAG)
-        return KV_ERROR_INVALID_ID;
-    return KV_ERROR_NOT_AVAILABLE;
+    return KvSession(camera)->GetCameraInfo(item, value, value2);
 }
 
 KV_API KvStatus KV_CALL KvGetParameterAttribute(KvCameraHandle camera, uint32_t parameter, uint32_t* minimum,
@@ -82,39 +95,30 @@ KV_API KvStatus KV_CALL KvGetParameterAttribute(KvCameraHandle camera, uint32_t 
         return KV_ERROR_INVALID_ARG;
     if (parameter >= KV_PARAM_COUNT)
         return KV_ERROR_INVALID_ID;
-    return KV_ERROR_NOT_AVAILABLE;
+    return KvSession(camera)->GetParameterAttribute(parameter, minimum, maximum);
 }
 
 KV_API KvStatus KV_CALL KvGetParameter(KvCameraHandle camera, uint32_t parameter, void* value, uint32_t* extra)
 {
-    (void)extra;
     if (camera == nullptr)
         return KV_ERROR_INVALID_HANDLE;
     if (value == nullptr)
         return KV_ERROR_INVALID_ARG;
-    if (parameter >= KV_PARAM_COUNT)
-        return KV_ERROR_INVALID_ID;
-    return KV_ERROR_NOT_AVAILABLE;
+    return KvSession(camera)->GetParameter(parameter, value, extra);
 }
 
 KV_API KvStatus KV_CALL KvSetParameter(KvCameraHandle camera, int32_t parameter, uint32_t value, uint32_t valueHigh)
 {
-    (void)value;
-    (void)valueHigh;
     if (camera == nullptr)
         return KV_ERROR_INVALID_HANDLE;
-    if (parameter < 0 || parameter >= KV_PARAM_COUNT)
-        return KV_ERROR_INVALID_ID;
-    return KV_ERROR_NOT_AVAILABLE;
+    return KvSession(camera)->SetParameter(parameter, value, valueHigh);
 }
 
 KV_API KvStatus KV_CALL KvSendCommand(KvCameraHandle camera, int32_t command)
 {
     if (camera == nullptr)
         return KV_ERROR_INVALID_HANDLE;
-    if (command < KV_CMD_START || command > KV_CMD_RESET)
-        return KV_ERROR_INVALID_ID;
-    return KV_ERROR_NOT_AVAILABLE;
+    return KvSession(camera)->SendCommand(command);
 }
 
 KV_API KvStatus KV_CALL KvGetStatus(KvCameraHandle camera, int32_t* status)
@@ -123,17 +127,14 @@ KV_API KvStatus KV_CALL KvGetStatus(KvCameraHandle camera, int32_t* status)
         return KV_ERROR_INVALID_HANDLE;
     if (status == nullptr)
         return KV_ERROR_INVALID_ARG;
-    return KV_ERROR_NOT_AVAILABLE;
+    return KvSession(camera)->GetStatus(status);
 }
 
 KV_API KvStatus KV_CALL KvReadWriteEEPROM(KvCameraHandle camera, int32_t write, void* block, int32_t length)
 {
-    (void)write;
-    (void)block;
-    (void)length;
     if (camera == nullptr)
         return KV_ERROR_INVALID_HANDLE;
-    return KV_ERROR_DEVICE;
+    return KvSession(camera)->ReadWriteEEPROM(write, block, length);
 }
 
 KV_API KvStatus KV_CALL KvImageOpen(uint32_t cameraNumber, int32_t sensorVariant, KvImageHandle* image)

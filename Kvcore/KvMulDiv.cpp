@@ -15,7 +15,7 @@ int32_t KvMulDiv(int32_t number, int32_t numerator, int32_t denominator)
         return -1;
     // Work on magnitudes: |INT32_MIN| does not fit an int32, and the product of two magnitudes
     // (at most 2^62) leaves room for the rounding half in an unsigned 64-bit value.
-    const bool negative = (number < 0) != (numerator < 0) != (denominator < 0);
+    const bool negative = ((number < 0) != (numerator < 0)) != (denominator < 0);
     const uint64_t divisor = KvMagnitude(denominator);
     const uint64_t quotient = (KvMagnitude(number) * KvMagnitude(numerator) + divisor / 2) / divisor;
     if (quotient > 2147483647u)

@@ -11,12 +11,17 @@ const double kTwoTo32 = 4294967296.0;
 // Tick length in nanoseconds, or 0 when the constants give none.
 double KvTickLengthNs(const KvTimingConstants& timing)
 {
-    if (timing.clockHz == 0 || timing.clocksPerTick == 0)
+    if (!KvTickLengthKnown(timing))
         return 0.0;
     return static_cast<double>(timing.clocksPerTick) * 1e9 / static_cast<double>(timing.clockHz);
 }
 
 } // namespace
+
+bool KvTickLengthKnown(const KvTimingConstants& timing)
+{
+    return timing.clockHz != 0 && timing.clocksPerTick != 0;
+}
 
 uint32_t KvLow32OfTruncated(double t)
 {

@@ -14,6 +14,10 @@ struct KvTimingConstants {
     uint32_t clocksPerTick; // sensor clocks per timer tick
 };
 
+// False when the clock or the clocks per tick are 0 (an unreadable information block): the tick
+// length is then unknown and every tick count is 0.
+bool KvTickLengthKnown(const KvTimingConstants& timing);
+
 // The low 32 bits of t truncated toward zero (two's complement for negative values); 0 when t is
 // not finite. Keeps every double-to-counter conversion defined whatever the constants are.
 uint32_t KvLow32OfTruncated(double t);

@@ -1,0 +1,68 @@
+// The port operation behind KvReadWriteEEPROM: reading the information block with the two live
+// register words, and programming a new block into the camera's EEPROM.
+#include "CCLPort.h"
+#include "ClProtocol.h"
+#include "KvRegisters.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+const size_t kLiveReg2Offset = 0xD4;
+const size_t kLiveReg3Offset = 0xD6;
+
+// Programming 512 bytes takes the camera well under a second; a camera that reports busy for
+// longer than this has stopped working, and the caller gets its thread back.
+const std::chrono::seconds kEepromBusyLimit(10);
+
+void KvPutLe16(uint32_t value, uint8_t* out)
+{
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+}
+
+} // namespace
+
+int32_t CCLPort::ReadWriteEeprom(hSerRef serialRef, int32_t write, uint8_t* block, int32_t length)
+{
+    if (write == 0) {
+        const int32_t status = ReadInfoBlock(serialRef, block);
+        if (status != 0)
+            return status;
+        uint8_t value = 0;
+        KvPutLe16(ReadRegister(serialRef, REG_TRIGGER_IN, &value) == 0 ? value : 0x80, block + kLiveReg2Offset);
+        value = 0;
+        const bool versionRead = ReadRegister(serialRef, REG_VERSION, &value) == 0 && value != 0;
+        KvPutLe16(versionRead ? value : 1, block + kLiveReg3Offset);
+        return 0;
+    }
+
+    if (length < 0 || static_cast<size_t>(length) > CL_INFO_WIRE_SIZE)
+        return -1;
+    uint8_t image[CL_INFO_WIRE_SIZE] = {};
+    std::memcpy(image, block, static_cast<size_t>(length));
+    if (!ClHasInfoSignature(image))
+        return -1;
+    uint8_t word[4];
+    ClPutLe32(0, word);
+    WriteData(serialRef, word, 4);
+    ClPutLe32(CL_INFO_WIRE_SIZE, word);
+    WriteData(serialRef, word, 4);
+    if (WriteData(serialRef, image, CL_INFO_WIRE_SIZE) != 0)
+        return -1;
+    WriteRegister(serialRef, REG_UPLOAD_FLAG, 1);
+    WriteRegister(serialRef, REG_COMMAND, CMD_WRITE_EEPROM);
+
+    const auto deadline = std::chrono::steady_clock::now() + kEepromBusyLimit;
+    for (;;) {
+        uint8_t status = 0;
+        const int32_t result = ReadRegister(serialRef, REG_STATUS, &status);
+        if (result != 0)
+            return result;
+        if ((status & STATUS_BUSY) == 0)
+            return 0;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
+    }
+}

@@ -1,0 +1,63 @@
+// The discovery probe of one port: is there a camera of the family, and what is it.
+#include "CCLPort.h"
+#include "ClProtocol.h"
+#include "KnownSerialDlls.h"
+#include "KvRegisters.h"
+#include "Kvcore.h"
+
+#include <cstring>
+
+namespace {
+
+// Information block fields that describe the camera (offsets in bytes, little-endian).
+const size_t kInfoCameraNumber = 0x08; // 32-bit
+const size_t kInfoModelCode = 0x0C;    // 8-bit
+const size_t kInfoHardwareRevision = 0x0E;
+const size_t kInfoConfigCode = 0x12;
+const size_t kInfoSensorType = 0x14;
+
+const uint16_t kSensorTypeClass1 = 5; // the 1280 x 1024 sensor
+
+} // namespace
+
+int32_t CCLPort::ProbePort(hSerRef serialRef, uint32_t portIndex, const char* dllFileName,
+                           KvCameraDescriptor* descriptor)
+{
+    uint8_t info[CL_INFO_BLOCK_SIZE] = {};
+    if (ReadInfoBlock(serialRef, info) != 0)
+        return -1;
+
+    KvCameraDescriptor& d = *descriptor;
+    d.structSize = KV_CAMERA_DESCRIPTOR_SIZE;
+    d.isOpen = 0;
+    d.cameraKey = static_cast<uint32_t>(GetKeyBase(dllFileName)) + portIndex;
+    d.grabberTag = static_cast<uint32_t>(GetGrabberTag(dllFileName));
+    if (ClGetLe16(info + kInfoSensorType) == kSensorTypeClass1) {
+        d.sensorClass = 1;
+        d.sensorVariant = 1;
+        d.width = 1280;
+        d.height = 1024;
+        d.class1Flag = 1;
+    } else {
+        d.sensorClass = 2;
+        d.height = 1728;
+        d.class1Flag = 0;
+        const bool revised = ClGetLe16(info + kInfoHardwareRevision) != 0;
+        d.sensorVariant = revised ? 3 : 2;
+        d.width = revised ? 2288 : 2320;
+    }
+    d.configCode = ClGetLe16(info + kInfoConfigCode);
+    d.cameraNumber = ClGetLe32(info + kInfoCameraNumber);
+    d.modelCode = info[kInfoModelCode];
+
+    uint8_t version = 0;
+    d.firmwareVersion = ReadRegister(serialRef, REG_VERSION, &version) == 0 && version != 0 ? version : 1;
+
+    std::memset(d.portIdentifier, 0, sizeof d.portIdentifier);
+    if (IsBound(clGetSerialPortIdentifier)) {
+        CLUINT32 size = sizeof d.portIdentifier;
+        clGetSerialPortIdentifier(portIndex, d.portIdentifier, &size);
+        d.portIdentifier[sizeof d.portIdentifier - 1] = '\0';
+    }
+    return 0;
+}

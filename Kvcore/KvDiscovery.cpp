@@ -1,0 +1,65 @@
+#include "KvDiscovery.h"
+
+#include "KvBaudRate.h"
+#include "KvDriverState.h"
+#include "KvPlatform.h"
+#include "SerialDirectory.h"
+#include "SerialScan.h"
+
+#include <cstring>
+
+namespace {
+
+// A camera key carries the port index in its low 8 bits; the open finds the port from them.
+const uint32_t kMaxPortIndex = 255;
+
+struct DiscoveryContext {
+    uint32_t cameraCount;
+};
+
+void KvProbeSerialDll(CCLSerial& scanner, const char* fileName, const SerialDllInfo& info, void* context)
+{
+    // Discovery scans with a CCLPort: the port operations need no more than the bound entry points.
+    CCLPort& port = static_cast<CCLPort&>(scanner);
+    DiscoveryContext& discovery = *static_cast<DiscoveryContext*>(context);
+    for (uint32_t portIndex = 0; portIndex < info.portCount && portIndex <= kMaxPortIndex; ++portIndex) {
+        if (!port.IsBound(port.clSerialInit))
+            return;
+        hSerRef serialRef = nullptr;
+        if (port.clSerialInit(portIndex, &serialRef) != CL_ERR_NO_ERR || serialRef == nullptr)
+            continue;
+        SetPortBaudRate(port, serialRef);
+        KvSleepMilliseconds(100);
+        KvCameraDescriptor descriptor;
+        std::memset(&descriptor, 0, sizeof descriptor);
+        if (port.ProbePort(serialRef, portIndex, fileName, &descriptor) == 0 &&
+            KvAppendDescriptor(descriptor, fileName))
+            ++discovery.cameraCount;
+        if (port.IsBound(port.clSerialClose))
+            port.clSerialClose(serialRef);
+    }
+}
+
+} // namespace
+
+void SetPortBaudRate(CCLPort& port, hSerRef serialRef)
+{
+    KvSetPortBaudRate(port, serialRef, KvBaudFallback::Discovery);
+}
+
+uint32_t DiscoverCameras(const char* directory)
+{
+    KvClearDescriptors();
+    char scanDirectory[CL_DIRECTORY_SIZE];
+    if (!DriverSerialDirectory(directory, scanDirectory)) {
+        g_driver.serialDirectory[0] = '\0';
+        return 0;
+    }
+    std::strncpy(g_driver.serialDirectory, scanDirectory, sizeof g_driver.serialDirectory - 1);
+    g_driver.serialDirectory[sizeof g_driver.serialDirectory - 1] = '\0';
+
+    DiscoveryContext discovery = {0};
+    CCLPort scanner;
+    ScanSerialDirectory(g_driver.serialDirectory, SerialScanUser::Driver, scanner, KvProbeSerialDll, &discovery);
+    return discovery.cameraCount;
+}

@@ -8,6 +8,7 @@
 #include "KvModuleVersion.h"
 
 #include <new>
+
 namespace {
 
 CCamera* KvSession(KvCameraHandle camera)

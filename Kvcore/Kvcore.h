@@ -240,8 +240,13 @@ KV_API KvStatus KV_CALL KvSendCommand(KvCameraHandle camera, int32_t command);
 KV_API KvStatus KV_CALL KvGetStatus(KvCameraHandle camera, int32_t* status);
 
 /* Reads (write 0) or programs (write non-zero) the camera's 512-byte information block.
- * block: in/out, length bytes. Returns KV_ERROR_INVALID_HANDLE, KV_ERROR_DEVICE (no port, or the
- * transfer failed), KV_ERROR_INVALID_ARG or KV_SUCCESS. */
+ * Reading: block receives 504 bytes (it must hold them; length is not used), with the current
+ * values of camera registers 2 and 3 as 16-bit words at offsets 0xD4 and 0xD6.
+ * Writing: the first length bytes of block (0 to 512, carrying the "VINF" signature at offset 2),
+ * followed by zeros, are programmed; the call returns when the camera is done, or after 10 s.
+ * Returns KV_ERROR_INVALID_HANDLE, KV_ERROR_DEVICE (no port, a block without signature, or the
+ * transfer failed), KV_ERROR_INVALID_ARG (block NULL, or a write length outside 0 .. 512) or
+ * KV_SUCCESS. */
 KV_API KvStatus KV_CALL KvReadWriteEEPROM(KvCameraHandle camera, int32_t write, void* block, int32_t length);
 
 /* ---- Image correction ---- */

@@ -3,8 +3,8 @@
 // (clsersim.dll copied into a serial directory of the test's own) and checked on the camera's
 // side through the simulated camera's inspection exports.
 #include "Kvcore.h"
+#include "SimInspector.h"
 #include "TestFiles.h"
-#include "clsersim.h"
 
 #include <windows.h>
 
@@ -12,76 +12,35 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-template <typename Fn>
-Fn Export(HMODULE module, const char* name)
+// Registers first .. first + count - 1 of a port as one little-endian number.
+uint32_t Registers(const SimInspector& sim, uint32_t port, uint32_t first, int count)
 {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | sim.Register(port, first + i);
+    return value;
 }
 
-// The inspection side of one loaded copy of the simulated camera.
-struct Sim {
-    decltype(&SimReadRegister) readRegister = nullptr;
-    decltype(&SimWriteRegister) writeRegister = nullptr;
-    decltype(&SimGetDacWords) getDacWords = nullptr;
-    decltype(&SimGetRowList) getRowList = nullptr;
-    decltype(&SimGetEeprom) getEeprom = nullptr;
-    decltype(&SimGetRegisterWrites) getRegisterWrites = nullptr;
-    decltype(&SimSetStatusBits) setStatusBits = nullptr;
-    decltype(&SimSetFaults) setFaults = nullptr;
-    decltype(&SimGetConfigurationMessage) getConfigurationMessage = nullptr;
+uint32_t WriteCount(const SimInspector& sim, uint32_t port)
+{
+    return static_cast<uint32_t>(sim.RegisterWrites(port).size());
+}
 
-    void Bind(HMODULE m)
-    {
-        readRegister = Export<decltype(readRegister)>(m, "SimReadRegister");
-        writeRegister = Export<decltype(writeRegister)>(m, "SimWriteRegister");
-        getDacWords = Export<decltype(getDacWords)>(m, "SimGetDacWords");
-        getRowList = Export<decltype(getRowList)>(m, "SimGetRowList");
-        getEeprom = Export<decltype(getEeprom)>(m, "SimGetEeprom");
-        getRegisterWrites = Export<decltype(getRegisterWrites)>(m, "SimGetRegisterWrites");
-        setStatusBits = Export<decltype(setStatusBits)>(m, "SimSetStatusBits");
-        setFaults = Export<decltype(setFaults)>(m, "SimSetFaults");
-        getConfigurationMessage = Export<decltype(getConfigurationMessage)>(m, "SimGetConfigurationMessage");
-    }
-
-    uint8_t Register(uint32_t port, uint32_t reg) const
-    {
-        uint8_t value = 0xEE;
-        EXPECT_EQ(SIM_OK, readRegister(port, reg, &value));
-        return value;
-    }
-    // Registers first .. first + count - 1 as one little-endian number.
-    uint32_t Registers(uint32_t port, uint32_t first, int count) const
-    {
-        uint32_t value = 0;
-        for (int i = count - 1; i >= 0; --i)
-            value = value << 8 | Register(port, first + i);
-        return value;
-    }
-    uint32_t WriteCount(uint32_t port) const
-    {
-        uint32_t copied = 0, total = 0;
-        SimRegisterWrite none;
-        EXPECT_EQ(SIM_OK, getRegisterWrites(port, 0, &none, 0, &copied, &total));
-        return total;
-    }
-    // The register writes from number first on, as "reg=value" words.
-    std::string WritesSince(uint32_t port, uint32_t first) const
-    {
-        std::vector<SimRegisterWrite> writes(4096);
-        uint32_t copied = 0, total = 0;
-        EXPECT_EQ(SIM_OK, getRegisterWrites(port, first, writes.data(), static_cast<uint32_t>(writes.size()), &copied,
-                                            &total));
-        std::string text;
-        for (uint32_t i = 0; i < copied; ++i)
-            text += std::to_string(writes[i].reg) + "=" + std::to_string(writes[i].value) + " ";
-        return text;
-    }
-};
+// The register writes of a port from number first on, as "reg=value" words.
+std::string WritesSince(const SimInspector& sim, uint32_t port, uint32_t first)
+{
+    const std::vector<SimRegisterWrite> writes = sim.RegisterWrites(port);
+    std::string text;
+    for (size_t i = first; i < writes.size(); ++i)
+        text += std::to_string(writes[i].reg) + "=" + std::to_string(writes[i].value) + " ";
+    return text;
+}
 
 // Five cameras behind "clserbit.dll" (a known grabber: keys 1280 + port, tag 5) and one behind a
 // DLL the driver does not know (key = port, tag 0).
@@ -106,6 +65,7 @@ const char kBitIni[] = "[device]\n"
                        "camera_number = 910003\n"
                        "hardware_revision = 1\n"
                        "firmware_version = 7\n"
+                       "baud_rates = 7\n"
                        "[port4]\n"
                        "camera = class1\n"
                        "camera_number = 910004\n"
@@ -113,7 +73,8 @@ const char kBitIni[] = "[device]\n"
                        "[port5]\n"
                        "camera = class2\n"
                        "camera_number = 910005\n"
-                       "firmware_version = 19\n";
+                       "firmware_version = 19\n"
+                       "baud_rates = 16\n";
 
 const char kOtherIni[] = "[device]\n"
                          "ports = 1\n"
@@ -186,10 +147,10 @@ protected:
         if (hold) {
             bit_ = LoadLibraryA((folder_.Path() + "\\clserbit.dll").c_str());
             ASSERT_NE(nullptr, bit_);
-            sim_.Bind(bit_);
-            ASSERT_NE(nullptr, sim_.readRegister);
+            sim_.reset(new SimInspector("clserbit.dll"));
+            ASSERT_TRUE(sim_->Bound());
             char message[256] = "?";
-            sim_.getConfigurationMessage(message, sizeof message);
+            sim_->GetConfigurationMessage(message, sizeof message);
             ASSERT_STREQ("", message);
         }
     }
@@ -232,7 +193,7 @@ protected:
 
     TestFolder folder_;
     HMODULE bit_ = nullptr;
-    Sim sim_;
+    std::unique_ptr<SimInspector> sim_;
     std::vector<KvCameraHandle> open_;
 };
 
@@ -293,6 +254,45 @@ TEST_F(CameraExports, DiscoveryDescribesEveryCamera)
     (void)untouched;
 }
 
+uint32_t BaudRate(const SimInspector& sim, uint32_t port)
+{
+    uint32_t code = 0;
+    EXPECT_EQ(SIM_OK, sim.GetBaudRate(port, &code));
+    return code;
+}
+
+uint32_t OpenCount(const SimInspector& sim, uint32_t port)
+{
+    uint32_t count = 99;
+    EXPECT_EQ(SIM_OK, sim.GetOpenCount(port, &count));
+    return count;
+}
+
+TEST_F(CameraExports, BaudRatesAndPortsLeftClosed)
+{
+    Machine();
+    KvCameraDescriptor cameras[8];
+    ASSERT_EQ(6u, Discover(cameras, 8));
+    // Preferred 57600 baud (code 8): taken when supported, else the fallback list.
+    EXPECT_EQ(8u, BaudRate(*sim_, 0)) << "mask 0x1F";
+    EXPECT_EQ(4u, BaudRate(*sim_, 3)) << "mask 0x07";
+    EXPECT_EQ(1u, BaudRate(*sim_, 5)) << "mask 0x10: discovery uses rates above 57600 only when preferred";
+    for (uint32_t port = 0; port < 6; ++port)
+        EXPECT_EQ(0u, OpenCount(*sim_, port)) << "discovery closes port " << port;
+
+    KvCameraHandle camera = Open(1285);
+    ASSERT_NE(nullptr, camera);
+    EXPECT_EQ(16u, BaudRate(*sim_, 5)) << "the open's fallback list starts at 115200";
+    EXPECT_EQ(1u, OpenCount(*sim_, 5));
+    Close(camera);
+    EXPECT_EQ(0u, OpenCount(*sim_, 5));
+
+    ASSERT_EQ(KV_SUCCESS, KvSetSystemParameter(KV_SYSPARAM_BAUD_RATE, 0));
+    ASSERT_EQ(6u, Discover(cameras, 8));
+    EXPECT_EQ(8u, BaudRate(*sim_, 0)) << "no preference: the fallback list decides";
+    ASSERT_EQ(KV_SUCCESS, KvSetSystemParameter(KV_SYSPARAM_BAUD_RATE, KV_BAUD_57600));
+}
+
 TEST_F(CameraExports, OpenClass2AndTheTimingOnTheCamera)
 {
     Machine();
@@ -301,13 +301,13 @@ TEST_F(CameraExports, OpenClass2AndTheTimingOnTheCamera)
     EXPECT_EQ(1u, Get(camera, KV_PARAM_RECORD_MODE));
     EXPECT_EQ(0u, Get(camera, KV_PARAM_ROI_MODE));
     // 20 MHz, 8 clocks per tick: Period 10000 is 25000 ticks - 70 = 24930; Exposure 5000 is 12500.
-    EXPECT_EQ(24927u, sim_.Registers(0, 40, 4));
-    EXPECT_EQ(24930u - 12500u - 2u, sim_.Registers(0, 4, 4));
+    EXPECT_EQ(24927u, Registers(*sim_, 0, 40, 4));
+    EXPECT_EQ(24930u - 12500u - 2u, Registers(*sim_, 0, 4, 4));
     ASSERT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_EXPOSURE, 1, 0));
-    EXPECT_EQ(24930u - 3u - 2u, sim_.Registers(0, 4, 4)) << "Exposure 1 us is 3 ticks (2.5 rounded up)";
+    EXPECT_EQ(24930u - 3u - 2u, Registers(*sim_, 0, 4, 4)) << "Exposure 1 us is 3 ticks (2.5 rounded up)";
 
     uint32_t dac[8] = {};
-    ASSERT_EQ(SIM_OK, sim_.getDacWords(0, dac));
+    ASSERT_EQ(SIM_OK, sim_->GetDacWords(0, dac));
     EXPECT_EQ(0x10001330u, dac[0]) << "built-in class-2 set, Gain 0";
 
     uint32_t lo = 0, hi = 0;
@@ -325,9 +325,9 @@ TEST_F(CameraExports, OpenClass2AndTheTimingOnTheCamera)
     ASSERT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_GAIN, 3, 0));
     ASSERT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_PIX_GAIN, 2, 0));
     EXPECT_EQ(11u, Get(camera, KV_PARAM_MODE_INDEX));
-    ASSERT_EQ(SIM_OK, sim_.getDacWords(0, dac));
+    ASSERT_EQ(SIM_OK, sim_->GetDacWords(0, dac));
     EXPECT_EQ(0x10001130u, dac[0]) << "Gain 3: 375 mV is code 76";
-    EXPECT_EQ(0u, sim_.Register(0, 44)) << "PixGain 2 sends 0";
+    EXPECT_EQ(0u, sim_->Register(0, 44)) << "PixGain 2 sends 0";
 }
 
 TEST_F(CameraExports, RefusalsChangeNothingOnTheCamera)
@@ -335,7 +335,7 @@ TEST_F(CameraExports, RefusalsChangeNothingOnTheCamera)
     Machine();
     KvCameraHandle camera = Open(1280);
     ASSERT_NE(nullptr, camera);
-    const uint32_t before = sim_.WriteCount(0);
+    const uint32_t before = WriteCount(*sim_, 0);
     const struct {
         int32_t id;
         uint32_t value;
@@ -349,7 +349,7 @@ TEST_F(CameraExports, RefusalsChangeNothingOnTheCamera)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, KvSetParameter(camera, c.id, c.value, 0)) << "id " << c.id << " value " << c.value;
-    EXPECT_EQ(before, sim_.WriteCount(0)) << sim_.WritesSince(0, before);
+    EXPECT_EQ(before, WriteCount(*sim_, 0)) << WritesSince(*sim_, 0, before);
     EXPECT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_EXPOSURE, 9999, 0));
 }
 
@@ -360,24 +360,24 @@ TEST_F(CameraExports, AllZeroRowMask)
     ASSERT_NE(nullptr, camera);
     std::vector<uint8_t> mask(1728, 0);
     const uint64_t address = reinterpret_cast<uintptr_t>(mask.data());
-    const uint32_t before = sim_.WriteCount(5);
+    const uint32_t before = WriteCount(*sim_, 5);
     ASSERT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_ROW_MASK, static_cast<uint32_t>(address),
                                          static_cast<uint32_t>(address >> 32)));
-    EXPECT_EQ("104=1 12=0 13=0 16=255 17=255 ", sim_.WritesSince(5, before));
+    EXPECT_EQ("104=1 12=0 13=0 16=255 17=255 ", WritesSince(*sim_, 5, before));
     uint16_t rows[4];
     uint32_t count = 99;
-    ASSERT_EQ(SIM_OK, sim_.getRowList(5, rows, 4, &count));
+    ASSERT_EQ(SIM_OK, sim_->GetRowList(5, rows, 4, &count));
     EXPECT_EQ(0u, count);
 
     mask[5] = 1;
     mask[1727] = 1;
     ASSERT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_ROW_MASK, static_cast<uint32_t>(address),
                                          static_cast<uint32_t>(address >> 32)));
-    ASSERT_EQ(SIM_OK, sim_.getRowList(5, rows, 4, &count));
+    ASSERT_EQ(SIM_OK, sim_->GetRowList(5, rows, 4, &count));
     ASSERT_EQ(2u, count);
     EXPECT_EQ(5, rows[0]);
     EXPECT_EQ(1727, rows[1]);
-    EXPECT_EQ(1u, sim_.Registers(5, 16, 2));
+    EXPECT_EQ(1u, Registers(*sim_, 5, 16, 2));
 }
 
 TEST_F(CameraExports, Class1BiasWords)
@@ -386,7 +386,7 @@ TEST_F(CameraExports, Class1BiasWords)
     KvCameraHandle camera = Open(1283); // hardware revision 1: 3300 mV full scale
     ASSERT_NE(nullptr, camera);
     uint32_t dac[8] = {};
-    ASSERT_EQ(SIM_OK, sim_.getDacWords(3, dac));
+    ASSERT_EQ(SIM_OK, sim_->GetDacWords(3, dac));
     EXPECT_EQ(0x100013E0u, dac[0]);
     EXPECT_EQ(0x2D902324u, dac[1]);
 }
@@ -457,10 +457,10 @@ TEST_F(CameraExports, RecordModeAndRoiModeAfterOpen)
         ASSERT_NE(nullptr, camera);
         EXPECT_EQ(1u, Get(camera, KV_PARAM_RECORD_MODE)) << c.key;
         EXPECT_EQ(c.roiMode, Get(camera, KV_PARAM_ROI_MODE)) << c.key;
-        EXPECT_EQ(c.roiMode == 1 ? 0xF0 : 0x70, sim_.Register(c.port, 1)) << c.key;
+        EXPECT_EQ(c.roiMode == 1 ? 0xF0 : 0x70, sim_->Register(c.port, 1)) << c.key;
         uint32_t count = 0;
         std::vector<uint16_t> rows(2048);
-        ASSERT_EQ(SIM_OK, sim_.getRowList(c.port, rows.data(), 2048, &count));
+        ASSERT_EQ(SIM_OK, sim_->GetRowList(c.port, rows.data(), 2048, &count));
         EXPECT_EQ(c.roiMode == 1 ? 1024u : 0u, count) << "row mask mode sends every row at open";
     }
 }
@@ -477,29 +477,29 @@ TEST_F(CameraExports, StartStopTriggerReset)
                  {16777217u, "36=0 37=0 38=0 "}};
     for (const auto& c : cases) {
         ASSERT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_POST_TRIGGER_FRAME, c.postTrigger, 0));
-        const uint32_t before = sim_.WriteCount(0);
+        const uint32_t before = WriteCount(*sim_, 0);
         ASSERT_EQ(KV_SUCCESS, KvSendCommand(camera, KV_CMD_START));
-        EXPECT_EQ(std::string("26=19 28=0 29=0 30=0 31=0 ") + c.sent + "1=112 0=0 ", sim_.WritesSince(0, before))
+        EXPECT_EQ(std::string("26=19 28=0 29=0 30=0 31=0 ") + c.sent + "1=112 0=0 ", WritesSince(*sim_, 0, before))
             << "PostTriggerFrame " << c.postTrigger;
     }
     ASSERT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_RECORD_MODE, 0, 0));
-    uint32_t before = sim_.WriteCount(0);
+    uint32_t before = WriteCount(*sim_, 0);
     ASSERT_EQ(KV_SUCCESS, KvSendCommand(camera, KV_CMD_START));
-    EXPECT_EQ("26=19 28=0 29=0 30=0 31=0 36=0 37=0 38=0 1=16 0=0 0=8 ", sim_.WritesSince(0, before));
+    EXPECT_EQ("26=19 28=0 29=0 30=0 31=0 36=0 37=0 38=0 1=16 0=0 0=8 ", WritesSince(*sim_, 0, before));
 
-    before = sim_.WriteCount(0);
+    before = WriteCount(*sim_, 0);
     ASSERT_EQ(KV_SUCCESS, KvSendCommand(camera, KV_CMD_STOP));
     ASSERT_EQ(KV_SUCCESS, KvSendCommand(camera, KV_CMD_TRIGGER));
     ASSERT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_TRIGGER_IN_CFG, 3, 0));
     ASSERT_EQ(KV_SUCCESS, KvSendCommand(camera, KV_CMD_TRIGGER));
     EXPECT_EQ(KV_ERROR_INVALID_ID, KvSendCommand(camera, 4));
     EXPECT_EQ(KV_ERROR_INVALID_ID, KvSendCommand(camera, -1));
-    EXPECT_EQ("0=1 0=8 2=0 ", sim_.WritesSince(0, before)) << "TriggerInCfg 3: the trigger sends nothing";
+    EXPECT_EQ("0=1 0=8 2=0 ", WritesSince(*sim_, 0, before)) << "TriggerInCfg 3: the trigger sends nothing";
 
-    before = sim_.WriteCount(0);
+    before = WriteCount(*sim_, 0);
     ASSERT_EQ(KV_SUCCESS, KvSendCommand(camera, KV_CMD_RESET));
     EXPECT_EQ("254=1 254=0 84=3 85=8 86=255 87=8 88=129 89=15 90=0 91=0 92=1 93=0 116=8 ",
-              sim_.WritesSince(0, before));
+              WritesSince(*sim_, 0, before));
 }
 
 TEST_F(CameraExports, ResetOfClass1AndOfVariant3)
@@ -508,14 +508,14 @@ TEST_F(CameraExports, ResetOfClass1AndOfVariant3)
     KvCameraHandle class1 = Open(1283);
     KvCameraHandle variant3 = Open(1282);
     ASSERT_TRUE(class1 && variant3);
-    uint32_t before = sim_.WriteCount(3);
+    uint32_t before = WriteCount(*sim_, 3);
     ASSERT_EQ(KV_SUCCESS, KvSendCommand(class1, KV_CMD_RESET));
-    EXPECT_EQ("254=1 254=0 ", sim_.WritesSince(3, before));
+    EXPECT_EQ("254=1 254=0 ", WritesSince(*sim_, 3, before));
 
     ASSERT_EQ(KV_SUCCESS, KvSendCommand(variant3, KV_CMD_RESET));
     const uint8_t table[12] = {0, 100, 170, 190, 10, 160, 255, 2, 255, 255, 200, 200};
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(table[i], sim_.Register(2, 84 + i)) << "register " << 84 + i;
+        EXPECT_EQ(table[i], sim_->Register(2, 84 + i)) << "register " << 84 + i;
 }
 
 TEST_F(CameraExports, InformationAndStatus)
@@ -536,13 +536,13 @@ TEST_F(CameraExports, InformationAndStatus)
     EXPECT_EQ(0, second);
 
     int32_t status = -1;
-    ASSERT_EQ(SIM_OK, sim_.setStatusBits(2, 0x41));
+    ASSERT_EQ(SIM_OK, sim_->SetStatusBits(2, 0x41));
     ASSERT_EQ(KV_SUCCESS, KvGetStatus(camera, &status));
     EXPECT_EQ(1, status);
-    ASSERT_EQ(SIM_OK, sim_.setStatusBits(2, 0x7E));
+    ASSERT_EQ(SIM_OK, sim_->SetStatusBits(2, 0x7E));
     ASSERT_EQ(KV_SUCCESS, KvGetStatus(camera, &status));
     EXPECT_EQ(0, status);
-    ASSERT_EQ(SIM_OK, sim_.setFaults(2, SIM_FAULT_NO_ANSWER));
+    ASSERT_EQ(SIM_OK, sim_->SetFaults(2, SIM_FAULT_NO_ANSWER));
     ASSERT_EQ(KV_SUCCESS, KvGetStatus(camera, &status));
     EXPECT_EQ(1, status) << "a camera that does not answer";
 }
@@ -552,13 +552,13 @@ TEST_F(CameraExports, EepromReadAndWrite)
     Machine();
     KvCameraHandle camera = Open(1280);
     ASSERT_NE(nullptr, camera);
-    ASSERT_EQ(SIM_OK, sim_.writeRegister(0, 2, 5));
-    ASSERT_EQ(SIM_OK, sim_.writeRegister(0, 3, 0));
+    ASSERT_EQ(SIM_OK, sim_->WriteRegister(0, 2, 5));
+    ASSERT_EQ(SIM_OK, sim_->WriteRegister(0, 3, 0));
     uint8_t block[520];
     std::memset(block, 0xEE, sizeof block);
     ASSERT_EQ(KV_SUCCESS, KvReadWriteEEPROM(camera, 0, block, 0));
     uint8_t image[512];
-    ASSERT_EQ(SIM_OK, sim_.getEeprom(0, image));
+    ASSERT_EQ(SIM_OK, sim_->GetEeprom(0, image));
     EXPECT_EQ(0, std::memcmp(block, image, 0xD4));
     EXPECT_EQ(5, block[0xD4] | block[0xD5] << 8) << "register 2";
     EXPECT_EQ(1, block[0xD6] | block[0xD7] << 8) << "register 3 reads 0: the word is 1";
@@ -570,17 +570,17 @@ TEST_F(CameraExports, EepromReadAndWrite)
     ASSERT_EQ(KV_SUCCESS, KvReadWriteEEPROM(camera, 1, small, 10));
     uint8_t expected[512] = {};
     std::memcpy(expected, small, 10);
-    ASSERT_EQ(SIM_OK, sim_.getEeprom(0, image));
+    ASSERT_EQ(SIM_OK, sim_->GetEeprom(0, image));
     EXPECT_EQ(0, std::memcmp(expected, image, 512)) << "10 bytes, then 502 zeros";
 
-    const uint32_t before = sim_.WriteCount(0);
+    const uint32_t before = WriteCount(*sim_, 0);
     uint8_t big[600] = {};
     std::memcpy(big + 2, "VINF", 5);
     EXPECT_EQ(KV_ERROR_INVALID_ARG, KvReadWriteEEPROM(camera, 1, big, 513));
     big[6] = 'X';
     EXPECT_EQ(KV_ERROR_DEVICE, KvReadWriteEEPROM(camera, 1, big, 512));
-    EXPECT_EQ(before, sim_.WriteCount(0)) << "nothing sent";
-    ASSERT_EQ(SIM_OK, sim_.setFaults(0, SIM_FAULT_NO_ANSWER));
+    EXPECT_EQ(before, WriteCount(*sim_, 0)) << "nothing sent";
+    ASSERT_EQ(SIM_OK, sim_->SetFaults(0, SIM_FAULT_NO_ANSWER));
     EXPECT_EQ(KV_ERROR_DEVICE, KvReadWriteEEPROM(camera, 0, block, 504));
 }
 
@@ -605,11 +605,12 @@ TEST_F(CameraExports, OpenFailures)
     KvCameraHandle camera = nullptr;
     EXPECT_EQ(KV_ERROR_NOT_FOUND, KvOpenCamera(1281, &camera)) << "port 1 holds no camera";
     EXPECT_EQ(KV_ERROR_NOT_FOUND, KvOpenCamera(777, &camera));
-    ASSERT_EQ(SIM_OK, sim_.setFaults(0, SIM_FAULT_INIT_FAILS));
+    ASSERT_EQ(SIM_OK, sim_->SetFaults(0, SIM_FAULT_INIT_FAILS));
     EXPECT_EQ(KV_ERROR_DEVICE, KvOpenCamera(1280, &camera));
-    ASSERT_EQ(SIM_OK, sim_.setFaults(0, SIM_FAULT_NULL_REFERENCE));
+    ASSERT_EQ(SIM_OK, sim_->SetFaults(0, SIM_FAULT_NULL_REFERENCE));
     EXPECT_EQ(KV_ERROR_NOT_FOUND, KvOpenCamera(1280, &camera));
     EXPECT_EQ(nullptr, camera);
+    EXPECT_EQ(0u, OpenCount(*sim_, 0)) << "a failed open leaves no port open";
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(ConfigPath(910001).c_str())) << "no session was left";
 }
 

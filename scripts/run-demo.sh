@@ -2,8 +2,11 @@
 # The main job: the demo program of dist/ under Wine, on the simulated camera beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/wine-session start >/dev/null
-trap 'scripts/wine-session stop' EXIT
+# Inside a test run the session is already up, and stays up for the tests that follow.
+if ! scripts/wine-session status; then
+  scripts/wine-session start >/dev/null
+  trap 'scripts/wine-session stop' EXIT
+fi
 out=$PWD/build/demo
 mkdir -p "$out"
 # Wine maps the Unix root to drive Z:.

@@ -111,7 +111,7 @@ void ExerciseCamera(const KvCameraDescriptor& d)
         uint32_t number = 0;
         std::memcpy(&number, block + 8, 4);
         std::printf("  EEPROM information block: 512 bytes, signature \"%.4s\", camera number %u\n",
-                    reinterpret_cast<const char*>(block), number);
+                    reinterpret_cast<const char*>(block + 2), number);
     } else {
         Report("EEPROM read", status);
     }
@@ -167,11 +167,12 @@ int DemonstrateCorrection(const KvCameraDescriptor& d, const std::string& outDir
     CreateDirectoryA(common.c_str(), nullptr);
     CreateDirectoryA(cameraFiles.c_str(), nullptr);
     SetEnvironmentVariableA("ZORCOMMON", common.c_str());
-    // Offsets stored a byte per pixel, gains packed ten bits per pixel, as cameras ship them.
+    // Offsets stored a byte per pixel, gains packed twelve bits per pixel (1024 is a gain of 1, so
+    // the ten-bit form cannot hold the gains above 1 that a vignetting map needs).
     CalibrationWriter file;
     file.Record(1, 1, static_cast<uint32_t>(pixels), 8, offsets);
-    std::vector<uint8_t> packedGains = CalibrationWriter::Packed(gains, 10);
-    file.Record(2, 1, static_cast<uint32_t>(packedGains.size()), 10, packedGains);
+    std::vector<uint8_t> packedGains = CalibrationWriter::Packed(gains, 12);
+    file.Record(2, 1, static_cast<uint32_t>(packedGains.size()), 12, packedGains);
     std::string calibrationPath = cameraFiles + "\\" + CalibrationFileName(d.cameraNumber);
     if (!file.WriteTo(calibrationPath)) {
         std::printf("  cannot write %s\n", calibrationPath.c_str());

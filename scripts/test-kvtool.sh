@@ -51,8 +51,8 @@ expect 0 'start sent' -- cmd 0 start --dir "$dir"
 expect 0 'trigger sent' -- cmd 1 trigger --dir "$dir"
 expect 2 "unknown command 'jump'" -- cmd 0 jump --dir "$dir"
 expect 0 '512 bytes read' -- eeprom 0 read "$(winpath "$work/block.bin")" --dir "$dir"
-if [ "$(head -c 4 "$work/block.bin" 2>/dev/null)" = "VINF" ]; then passed=$((passed + 1)); else
-  failed=$((failed + 1)); echo "FAILED: the EEPROM block read does not begin with VINF"; fi
+if [ "$(head -c 6 "$work/block.bin" 2>/dev/null | tail -c 4)" = "VINF" ]; then passed=$((passed + 1)); else
+  failed=$((failed + 1)); echo "FAILED: the EEPROM block read carries no VINF signature at byte 2"; fi
 expect 2 'add --yes' -- eeprom 0 write "$(winpath "$work/block.bin")" --dir "$dir"
 expect 0 '512 bytes programmed' -- eeprom 0 write "$(winpath "$work/block.bin")" --yes --dir "$dir"
 expect 1 'cannot open .*missing\.bin' -- eeprom 0 write "$(winpath "$work/missing.bin")" --yes --dir "$dir"

@@ -7,6 +7,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$1" && pwd)
 work=$2
 rm -rf "$work" && mkdir -p "$work/serial" "$work/doctor"
+source "$here/wine-env.sh"
+# The simulated cameras' configuration files (camera numbers 200001 and 100001) from earlier
+# runs would change what the cameras start with: the test starts without them and leaves none.
+config_files=("$WINEPREFIX/drive_c/windows/system32/0000200001.xml" "$WINEPREFIX/drive_c/windows/system32/0000100001.xml")
+rm -f "${config_files[@]}"
+trap 'rm -f "${config_files[@]}"' EXIT
 cp "$bin/clsersim.dll" "$work/serial/"
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 dir=$(winpath "$work/serial")

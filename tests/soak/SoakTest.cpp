@@ -20,15 +20,39 @@ struct Sample {
     SIZE_T privateBytes;
 };
 
+// Counts the process's open handles by asking about every handle value in turn: Wine answers
+// GetProcessHandleCount with 0, so the count is taken the way that works everywhere.
+DWORD CountHandles()
+{
+    DWORD count = 0, flags = 0;
+    for (uintptr_t value = 4; value < 0x10000; value += 4)
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    return count;
+}
+
 Sample Measure()
 {
     Sample s{};
-    GetProcessHandleCount(GetCurrentProcess(), &s.handles);
+    s.handles = CountHandles();
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-    s.privateBytes = counters.PrivateUsage;
+    // Private commit; Wine reports it as the page-file usage and leaves PrivateUsage 0.
+    s.privateBytes = counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
     return s;
+}
+
+// The configuration files the cycles leave in the system directory, one per camera number.
+void RemoveConfigurationFiles(const KvCameraDescriptor* cameras, uint32_t count)
+{
+    char directory[MAX_PATH] = {};
+    GetSystemDirectoryA(directory, MAX_PATH);
+    for (uint32_t i = 0; i < count; ++i) {
+        char path[MAX_PATH + 16];
+        std::snprintf(path, sizeof path, "%s\\%010u.xml", directory, cameras[i].cameraNumber);
+        DeleteFileA(path);
+    }
 }
 
 std::string ExeDirectory()
@@ -78,8 +102,11 @@ TEST(Soak, OpenSetCommandCloseCycles)
         cycle(n);
     Sample after = Measure();
     Report("1000 open/set/command/close cycles", before, after);
+    EXPECT_GT(before.handles, 0u) << "the handle count is not measured";
+    EXPECT_GT(before.privateBytes, 0u) << "the private memory is not measured";
     EXPECT_LE(after.handles, before.handles + kHandleNoise);
     EXPECT_LE(after.privateBytes, before.privateBytes + kMemoryNoise);
+    RemoveConfigurationFiles(cameras, count);
 }
 
 TEST(Soak, Corrections)

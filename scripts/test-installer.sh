@@ -29,6 +29,11 @@ reg_value() { # key value -> data, or nothing
 }
 envkey='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
 
+# The shipped form: a 32-bit installer around the 32-bit Prepkit.dll. Built and checked here;
+# it runs wherever 32-bit programs run.
+"$here/build-installer.sh" "$dist" "$dist/x86/Prepkit.dll" "$work/KvSetup.exe"
+check "the shipped installer is a 32-bit program" grep -q 'file format pei-i386' \
+  <(i686-w64-mingw32-objdump -f "$work/KvSetup.exe" 2>/dev/null)
 "$here/build-installer.sh" "$dist" "$prepkit" "$work/KvSetup64.exe" --amd64
 # Calibration files as they come from the factory: the installer copies them by name only.
 printf 'ZOR-CCF\0' >"$work/CameraFiles/vemto_tq_00004711.dat"

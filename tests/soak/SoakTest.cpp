@@ -79,6 +79,15 @@ TEST(Soak, OpenSetCommandCloseCycles)
     ASSERT_EQ(KV_SUCCESS, KvEnumCameras(ExeDirectory().c_str(), cameras, &count));
     ASSERT_GE(count, 1u) << "the simulated camera must sit beside the test";
 
+    // The simulated camera stays loaded for the run and its logs are cleared after every cycle:
+    // what is measured is then the driver's own use. (Loading and freeing a DLL a thousand times
+    // costs Wine's loader some memory of its own, and the camera's logs grow by design.)
+    HMODULE simulator = LoadLibraryA((ExeDirectory() + "\\clsersim.dll").c_str());
+    ASSERT_NE(nullptr, simulator);
+    using SimResetFunction = int32_t (*)(uint32_t);
+    auto simReset = reinterpret_cast<SimResetFunction>(GetProcAddress(simulator, "SimReset"));
+    ASSERT_NE(nullptr, simReset);
+
     auto cycle = [&](int n) {
         const KvCameraDescriptor& d = cameras[n % count];
         KvCameraHandle camera = nullptr;
@@ -90,6 +99,7 @@ TEST(Soak, OpenSetCommandCloseCycles)
         int32_t status = 0;
         EXPECT_EQ(KV_SUCCESS, KvGetStatus(camera, &status));
         ASSERT_EQ(KV_SUCCESS, KvCloseCamera(camera));
+        simReset(0xFFFFFFFFu);
         // A failed open must give back as much as a good one: an unknown key.
         EXPECT_EQ(KV_ERROR_NOT_FOUND, KvOpenCamera(0xFFFFFF, &camera));
     };
@@ -107,6 +117,10 @@ TEST(Soak, OpenSetCommandCloseCycles)
     EXPECT_LE(after.handles, before.handles + kHandleNoise);
     EXPECT_LE(after.privateBytes, before.privateBytes + kMemoryNoise);
     RemoveConfigurationFiles(cameras, count);
+
+    // Every reference the driver took on the serial DLL was given back.
+    FreeLibrary(simulator);
+    EXPECT_EQ(nullptr, GetModuleHandleA("clsersim.dll"));
 }
 
 TEST(Soak, Corrections)

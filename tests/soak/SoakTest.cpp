@@ -85,7 +85,7 @@ TEST(Soak, OpenSetCommandCloseCycles)
     HMODULE simulator = LoadLibraryA((ExeDirectory() + "\\clsersim.dll").c_str());
     ASSERT_NE(nullptr, simulator);
     using SimResetFunction = int32_t (*)(uint32_t);
-    auto simReset = reinterpret_cast<SimResetFunction>(GetProcAddress(simulator, "SimReset"));
+    auto simReset = reinterpret_cast<SimResetFunction>(reinterpret_cast<void*>(GetProcAddress(simulator, "SimReset")));
     ASSERT_NE(nullptr, simReset);
 
     auto cycle = [&](int n) {

@@ -2,6 +2,7 @@
 //   make_fuzz_seeds [--check] CORPUS_DIR
 #include "CalibrationWriter.h"
 #include "ClProtocol.h"
+#include "SimInfoBlock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -103,6 +104,34 @@ std::vector<Seed> MakeSeeds()
     seeds.push_back({"fuzz_sim_line", "faults.bin", {0xFC, 0x03, 4, 0x09, 0xAF, 0x0F, 0x21, 2, 0x01, 0x61}});
     // Command 6 with nothing streamed before it once copied from an empty stream.
     seeds.push_back({"fuzz_sim_line", "regression-eeprom-without-data.bin", {0x00, 0x00, 4, 0x09, 0xAF, 0x0D, 0x21}});
+
+    // Information blocks of the default simulated cameras (class 2, class 1 with its timing), then
+    // parameter settings: id, 32-bit value.
+    SimDeviceConfig defaults = SimDefaultConfig();
+    for (size_t port = 0; port < defaults.ports.size() && port < 2; ++port) {
+        uint8_t image[512];
+        SimBuildInfoBlock(defaults.ports[port], image);
+        Bytes input(image, image + sizeof image);
+        const uint8_t settings[][5] = {{0, 0xE8, 0x03, 0, 0}, {2, 3, 0, 0, 0}, {7, 1, 0, 0, 0},
+                                       {8, 0, 0, 0, 0},       {5, 9, 0, 0, 0}, {6, 0xFF, 0xFF, 0xFF, 0xFF}};
+        for (const auto& setting : settings)
+            input.insert(input.end(), setting, setting + 5);
+        seeds.push_back({"fuzz_info_block", port == 0 ? "class2.bin" : "class1.bin", input});
+    }
+
+    // Configuration files: as the driver writes them, and as a hand might have edited them.
+    auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+    seeds.push_back({"fuzz_configuration_file", "written.xml",
+                     text("<Torvik-Configuration>\n  <Exposure>1900</Exposure>\n  <Period>2000</Period>\n"
+                          "  <Gain>1</Gain>\n  <RecordMode>1</RecordMode>\n  <SyncInCfg>0</SyncInCfg>\n"
+                          "  <ExpMode>0</ExpMode>\n  <PixGain>2</PixGain>\n  <ROIMode>1</ROIMode>\n"
+                          "  <ROI-Y0>0</ROI-Y0>\n  <ROI-Y1>1023</ROI-Y1>\n  <TriggerInCfg>3</TriggerInCfg>\n"
+                          "  <PostTriggerFrame>-1</PostTriggerFrame>\n</Torvik-Configuration>\n")});
+    Bytes edited = text("<Torvik-Configuration>\r\n<Gain> +7 </Gain><PixGain>4</PixGain>\r\n<Exposure>99999999999");
+    edited.insert(edited.end(), 600, '9');
+    Bytes tail = text("</Exposure>\n<ROI-Y1>-12</ROI-Y1>\n</Torvik-Configuration>\n<Period>5</Period>\n");
+    edited.insert(edited.end(), tail.begin(), tail.end());
+    seeds.push_back({"fuzz_configuration_file", "edited.xml", edited});
     return seeds;
 }
 

@@ -92,7 +92,7 @@ private:
     size_t m_at = 0;
 };
 
-struct ControlSpec {
+struct ExpectedControl {
     int id;
     std::string windowClass;  // "#130" is the static class atom, "#128" the button class
     std::string text;
@@ -101,44 +101,44 @@ struct ControlSpec {
     DWORD exStyle;  // exactly
 };
 
-struct DialogSpec {
+struct ExpectedDialog {
     int id;
     std::string caption;
     short cx, cy;
     DWORD style;  // exactly
     DWORD exStyle;
-    std::vector<ControlSpec> controls;
+    std::vector<ExpectedControl> controls;
 };
 
-void ExpectTemplate(const std::vector<unsigned char>& data, const DialogSpec& spec)
+void ExpectTemplate(const std::vector<unsigned char>& data, const ExpectedDialog& expected)
 {
-    ASSERT_FALSE(data.empty()) << "no dialog " << spec.id;
+    ASSERT_FALSE(data.empty()) << "no dialog " << expected.id;
     TemplateReader r(data);
-    ASSERT_EQ(r.Word(), 1) << "dialog " << spec.id << ": not an extended template";
+    ASSERT_EQ(r.Word(), 1) << "dialog " << expected.id << ": not an extended template";
     ASSERT_EQ(r.Word(), 0xFFFF);
     r.Dword();  // help id
-    EXPECT_EQ(r.Dword(), spec.exStyle) << "dialog " << spec.id;
+    EXPECT_EQ(r.Dword(), expected.exStyle) << "dialog " << expected.id;
     DWORD style = r.Dword();
-    EXPECT_EQ(style, spec.style) << std::hex << "dialog " << spec.id;
+    EXPECT_EQ(style, expected.style) << std::hex << "dialog " << expected.id;
     uint16_t count = r.Word();
-    EXPECT_EQ(count, spec.controls.size()) << "dialog " << spec.id;
+    EXPECT_EQ(count, expected.controls.size()) << "dialog " << expected.id;
     short x = static_cast<short>(r.Word()), y = static_cast<short>(r.Word());
     short cx = static_cast<short>(r.Word()), cy = static_cast<short>(r.Word());
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
-    EXPECT_EQ(cx, spec.cx) << "dialog " << spec.id;
-    EXPECT_EQ(cy, spec.cy) << "dialog " << spec.id;
-    EXPECT_EQ(r.Text(), "") << "menu of dialog " << spec.id;
-    EXPECT_EQ(r.Text(), "") << "class of dialog " << spec.id;
-    EXPECT_EQ(r.Text(), spec.caption);
+    EXPECT_EQ(cx, expected.cx) << "dialog " << expected.id;
+    EXPECT_EQ(cy, expected.cy) << "dialog " << expected.id;
+    EXPECT_EQ(r.Text(), "") << "menu of dialog " << expected.id;
+    EXPECT_EQ(r.Text(), "") << "class of dialog " << expected.id;
+    EXPECT_EQ(r.Text(), expected.caption);
     ASSERT_NE(style & DS_SETFONT, 0u);
-    EXPECT_EQ(r.Word(), 8) << "font size of dialog " << spec.id;
+    EXPECT_EQ(r.Word(), 8) << "font size of dialog " << expected.id;
     r.Word();  // weight
     r.Skip(2); // italic, character set
-    EXPECT_EQ(r.Text(), "MS Shell Dlg") << "font of dialog " << spec.id;
+    EXPECT_EQ(r.Text(), "MS Shell Dlg") << "font of dialog " << expected.id;
 
-    for (size_t i = 0; i < count && i < spec.controls.size(); ++i) {
-        const ControlSpec& c = spec.controls[i];
+    for (size_t i = 0; i < count && i < expected.controls.size(); ++i) {
+        const ExpectedControl& c = expected.controls[i];
         r.AlignDword();
         r.Dword();  // help id
         DWORD exStyle = r.Dword();
@@ -150,7 +150,7 @@ void ExpectTemplate(const std::vector<unsigned char>& data, const DialogSpec& sp
         std::string windowClass = r.Text();
         std::string text = r.Text();
         r.Skip(r.Word());  // creation data
-        SCOPED_TRACE("dialog " + std::to_string(spec.id) + " control " + std::to_string(i));
+        SCOPED_TRACE("dialog " + std::to_string(expected.id) + " control " + std::to_string(i));
         EXPECT_EQ(id, c.id);
         // Window class names compare without regard to case (the resource compiler stores them
         // in upper case).
@@ -168,7 +168,7 @@ void ExpectTemplate(const std::vector<unsigned char>& data, const DialogSpec& sp
 TEST_F(SerilistResources, DialogTemplates)
 {
     const DWORD child = WS_CHILD | WS_VISIBLE;
-    DialogSpec main = {102, "Camera Link Serial Enumerator", 240, 170,
+    ExpectedDialog main = {102, "Camera Link Serial Enumerator", 240, 170,
                        DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                        WS_EX_APPWINDOW,
                        {
@@ -178,7 +178,7 @@ TEST_F(SerilistResources, DialogTemplates)
                             child | LVS_REPORT | LVS_ALIGNLEFT | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP,
                             WS_EX_TRANSPARENT},
                        }};
-    DialogSpec about = {100, "About Serilist....", 171, 82,
+    ExpectedDialog about = {100, "About Serilist....", 171, 82,
                         DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
                         0,
                         {
@@ -189,9 +189,9 @@ TEST_F(SerilistResources, DialogTemplates)
                             {-1, "#130", "Torvik Camera Kit, version " KV_VERSION_TEXT, 42, 32, 117, 16, child, 0},
                             {IDOK, "#128", "OK", 61, 61, 50, 14, child | BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
                         }};
-    for (const DialogSpec* spec : {&main, &about}) {
-        std::vector<unsigned char> data = Resource(MAKEINTRESOURCEA(5) /* RT_DIALOG */, MAKEINTRESOURCEA(spec->id));
-        ExpectTemplate(data, *spec);
+    for (const ExpectedDialog* expected : {&main, &about}) {
+        std::vector<unsigned char> data = Resource(MAKEINTRESOURCEA(5) /* RT_DIALOG */, MAKEINTRESOURCEA(expected->id));
+        ExpectTemplate(data, *expected);
     }
 }
 

@@ -36,8 +36,9 @@ TEST(DiscoveryFaults, LineFaultsDecideWhetherACameraIsListed)
                                                OneCameraIni("class2", 930001, std::string("faults = ") + c.faults)));
         std::vector<KvCameraDescriptor> cameras = Discover(folder.Path());
         EXPECT_EQ(c.listed, cameras.size()) << "faults = " << c.faults;
-        if (cameras.size() == 1)
+        if (cameras.size() == 1) {
             EXPECT_EQ(930001u, cameras[0].cameraNumber) << "faults = " << c.faults;
+        }
     }
 }
 

@@ -144,16 +144,18 @@ TEST(SessionFaults, EveryExportOnAFaultyLine)
 
         int32_t status = -1;
         EXPECT_EQ(KV_SUCCESS, KvGetStatus(camera, &status)) << c.name;
-        if (c.status >= 0)
+        if (c.status >= 0) {
             EXPECT_EQ(c.status, status) << c.name;
+        }
 
         std::vector<uint8_t> readBack(512, 0xEE);
         EXPECT_EQ(c.eepromRead, KvReadWriteEEPROM(camera, 0, readBack.data(), 0)) << c.name;
         auto start = std::chrono::steady_clock::now();
         KvStatus written = KvReadWriteEEPROM(camera, 1, block.data(), 504);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (c.eepromWrite >= 0)
+        if (c.eepromWrite >= 0) {
             EXPECT_EQ(c.eepromWrite, written) << c.name;
+        }
         EXPECT_LT(seconds, 5.0) << c.name << ": a line fault ends the EEPROM write at once";
 
         EXPECT_EQ(KV_SUCCESS, session.Close()) << c.name;

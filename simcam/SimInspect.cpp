@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,20 @@ int32_t SimFindCamera(uint32_t port, SimCamera** camera)
         return SIM_ERROR_PORT;
     *camera = p->Camera();
     return *camera != nullptr ? SIM_OK : SIM_ERROR_NO_CAMERA;
+}
+
+// Hands out a whole list: its length always, its items when the caller's room holds them all.
+template <typename T>
+int32_t CopyOut(const std::vector<T>& items, T* out, uint32_t capacity, uint32_t* count)
+{
+    if (count == nullptr || (out == nullptr && capacity > 0))
+        return SIM_ERROR_ARGUMENT;
+    uint32_t size = static_cast<uint32_t>(items.size());
+    *count = size;
+    if (capacity < size)
+        return SIM_ERROR_SMALL;
+    std::copy(items.begin(), items.end(), out);
+    return SIM_OK;
 }
 
 } // namespace
@@ -97,14 +112,7 @@ int32_t SimGetRowList(uint32_t port, uint16_t* rows, uint32_t capacity, uint32_t
     int32_t status = SimFindCamera(port, &camera);
     if (status != SIM_OK)
         return status;
-    if (count == nullptr || (rows == nullptr && capacity > 0))
-        return SIM_ERROR_ARGUMENT;
-    uint32_t size = static_cast<uint32_t>(camera->rows.size());
-    *count = size;
-    if (capacity < size)
-        return SIM_ERROR_SMALL;
-    std::copy(camera->rows.begin(), camera->rows.end(), rows);
-    return SIM_OK;
+    return CopyOut(camera->rows, rows, capacity, count);
 }
 
 int32_t SimGetEeprom(uint32_t port, uint8_t image[512])
@@ -149,14 +157,7 @@ int32_t SimGetLastBlock(uint32_t port, uint8_t* data, uint32_t capacity, uint32_
     int32_t status = SimFindCamera(port, &camera);
     if (status != SIM_OK)
         return status;
-    if (count == nullptr || (data == nullptr && capacity > 0))
-        return SIM_ERROR_ARGUMENT;
-    uint32_t size = static_cast<uint32_t>(camera->lastBlock.size());
-    *count = size;
-    if (capacity < size)
-        return SIM_ERROR_SMALL;
-    std::copy(camera->lastBlock.begin(), camera->lastBlock.end(), data);
-    return SIM_OK;
+    return CopyOut(camera->lastBlock, data, capacity, count);
 }
 
 int32_t SimGetCounters(uint32_t port, SimCounters* counters)

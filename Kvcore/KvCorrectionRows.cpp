@@ -111,8 +111,8 @@ struct PlainRows {
         ReferenceOffsetRow<kGain>(src, dst, w, ref, firstColumn, offset, gain);
     }
     template <bool kGain>
-    static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset, const uint16_t*,
-                       const uint16_t* gain)
+    static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset, const uint8_t*,
+                       const uint8_t*, const uint16_t* gain)
     {
         OffsetRow<kGain>(src, dst, w, offset, gain);
     }
@@ -140,11 +140,13 @@ KV_ALWAYS_INLINE void CorrectRowsBody(const KvCorrectionJob& job)
         } else if (offset == nullptr) {
             std::memcpy(dst, src, w);
         } else {
-            const uint16_t* steps = job.offsetSteps != nullptr ? job.offsetSteps + size_t(r) * job.mapStride : nullptr;
+            const bool stepped = job.offsetStepsLow != nullptr;
+            const uint8_t* stepsLow = stepped ? job.offsetStepsLow + size_t(r) * job.mapStride : nullptr;
+            const uint8_t* stepsHigh = stepped ? job.offsetStepsHigh + size_t(r) * job.mapStride : nullptr;
             if (gain == nullptr)
-                Rows::template Offset<false>(src, dst, w, offset, steps, nullptr);
+                Rows::template Offset<false>(src, dst, w, offset, stepsLow, stepsHigh, nullptr);
             else
-                Rows::template Offset<true>(src, dst, w, offset, steps, gain);
+                Rows::template Offset<true>(src, dst, w, offset, stepsLow, stepsHigh, gain);
         }
     }
 }
@@ -187,10 +189,14 @@ struct Avx2Rows {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
     }
 
-    // min(255, (t x g) >> 10) for t <= 255: the 32-bit product from its two 16-bit halves.
-    KV_AVX2 static __m256i Gain(__m256i t, const uint16_t* g)
+    KV_AVX2 static __m256i Load32(const uint8_t* p)
     {
-        const __m256i gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+
+    // min(255, (t x g) >> 10) for t <= 255: the 32-bit product from its two 16-bit halves.
+    KV_AVX2 static __m256i Gain(__m256i t, __m256i gain)
+    {
         const __m256i low = _mm256_mullo_epi16(t, gain);
         const __m256i high = _mm256_mulhi_epu16(t, gain); // at most 254
         return _mm256_or_si256(_mm256_slli_epi16(high, 6), _mm256_srli_epi16(low, 10));
@@ -220,7 +226,8 @@ struct Avx2Rows {
         // (positive x 1060) >> 10 = positive + (positive x 36) >> 10, which stays in 16 bits.
         __m256i t = _mm256_add_epi16(positive, _mm256_srli_epi16(_mm256_mullo_epi16(positive, _mm256_set1_epi16(36)), 10));
         if (kGain)
-            t = Gain(_mm256_min_epi16(t, _mm256_set1_epi16(255)), gain);
+            t = Gain(_mm256_min_epi16(t, _mm256_set1_epi16(255)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gain)));
         return t;
     }
 
@@ -243,39 +250,55 @@ struct Avx2Rows {
                                   kGain ? gain + k : nullptr);
     }
 
-    // Variants 1 and 2: q = 256 - o, d = max(p - o, 0). mulhi(256 d, ceil(65536 / q)) is the
-    // quotient floor(256 d / q) or one more (the step errs by less than 256 d / 65536 < 1), and
-    // one more exactly when its product with q exceeds 256 d; for d < q that product fits 16 bits.
-    // For d >= q the quotient is 256 or more and the result 255 whatever the correction does.
-    template <bool kGain>
-    KV_AVX2 static __m256i Offset16(const uint8_t* src, const uint8_t* offset, const uint16_t* steps,
+    // Variants 1 and 2: q = 256 - o, d = max(p - o, 0) <= q - 1, so 256 d / q < 256 and needs no
+    // clamp. e = mulhi(256 d, ceil(65536 / q)) is the quotient floor(256 d / q) or one more (the
+    // step errs by less than 256 d / 65536 < 1); 256 d - e q is then the remainder (0..q - 1) or
+    // the remainder less q, and only in the second case negative: its sign bit is the correction.
+    // Both products stay below 2^16, and the difference in -256..255 reads right as 16-bit signed.
+    // The 16-bit lanes interleave bytes within each 128-bit half (pixels 0-7 and 16-23, then 8-15
+    // and 24-31), which the final pack undoes; gains are loaded in the same order.
+    template <bool kGain, bool kHigh>
+    KV_AVX2 static __m256i Offset16(__m256i differences, __m256i offsets, __m256i stepsLow, __m256i stepsHigh,
                                     const uint16_t* gain)
     {
-        const __m256i o = Widen(offset);
-        const __m256i d = _mm256_cvtepu8_epi16(_mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
-                                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(offset))));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i o = kHigh ? _mm256_unpackhi_epi8(offsets, zero) : _mm256_unpacklo_epi8(offsets, zero);
+        const __m256i numerator = kHigh ? _mm256_unpackhi_epi8(zero, differences) : _mm256_unpacklo_epi8(zero, differences);
+        const __m256i steps = kHigh ? _mm256_unpackhi_epi8(stepsLow, stepsHigh) : _mm256_unpacklo_epi8(stepsLow, stepsHigh);
         const __m256i q = _mm256_sub_epi16(_mm256_set1_epi16(256), o);
-        const __m256i numerator = _mm256_slli_epi16(d, 8);
-        const __m256i estimate =
-            _mm256_mulhi_epu16(numerator, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(steps)));
-        const __m256i sign = _mm256_set1_epi16(int16_t(0x8000));
-        const __m256i tooLarge = _mm256_cmpgt_epi16(_mm256_xor_si256(_mm256_mullo_epi16(estimate, q), sign),
-                                                    _mm256_xor_si256(numerator, sign));
-        __m256i t = _mm256_min_epu16(_mm256_add_epi16(estimate, tooLarge), _mm256_set1_epi16(255));
-        if (kGain)
-            t = Gain(t, gain);
+        const __m256i estimate = _mm256_mulhi_epu16(numerator, steps);
+        const __m256i remainder = _mm256_sub_epi16(numerator, _mm256_mullo_epi16(estimate, q));
+        __m256i t = _mm256_sub_epi16(estimate, _mm256_srli_epi16(remainder, 15));
+        if (kGain) {
+            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gain));
+            const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gain + 16));
+            t = Gain(t, kHigh ? _mm256_permute2x128_si256(first, second, 0x31)
+                              : _mm256_permute2x128_si256(first, second, 0x20));
+        }
         return t;
     }
 
     template <bool kGain>
     KV_AVX2 static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset,
-                               const uint16_t* steps, const uint16_t* gain)
+                               const uint8_t* stepsLow, const uint8_t* stepsHigh, const uint16_t* gain)
     {
         uint32_t k = 0;
-        if (steps != nullptr)
-            for (; k + 32 <= w; k += 32)
-                Store(dst + k, Offset16<kGain>(src + k, offset + k, steps + k, kGain ? gain + k : nullptr),
-                      Offset16<kGain>(src + k + 16, offset + k + 16, steps + k + 16, kGain ? gain + k + 16 : nullptr));
+        if (stepsLow != nullptr) {
+            for (; k + 32 <= w; k += 32) {
+                const __m256i offsets = Load32(offset + k);
+                const __m256i differences = _mm256_subs_epu8(Load32(src + k), offsets);
+                // Below offset 128 every step lies in 256..509, high byte 1: a camera's dark
+                // offsets are small, so the high plane is read only for blocks that need it.
+                const __m256i low = Load32(stepsLow + k);
+                __m256i high = _mm256_set1_epi8(1);
+                if (_mm256_movemask_epi8(offsets) != 0)
+                    high = Load32(stepsHigh + k);
+                const uint16_t* g = kGain ? gain + k : nullptr;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
+                                    _mm256_packus_epi16(Offset16<kGain, false>(differences, offsets, low, high, g),
+                                                        Offset16<kGain, true>(differences, offsets, low, high, g)));
+            }
+        }
         OffsetRow<kGain>(src + k, dst + k, w - k, offset + k, kGain ? gain + k : nullptr);
     }
 };
@@ -309,13 +332,18 @@ bool KvCorrectRowsUsesAvx2()
 #endif
 }
 
-void KvDeriveOffsetSteps(const uint8_t* offsets, uint16_t* steps, size_t count)
+void KvDeriveOffsetSteps(const uint8_t* offsets, uint8_t* stepsLow, uint8_t* stepsHigh, size_t count)
 {
-    uint16_t table[256];
-    for (uint32_t o = 0; o < 256; ++o)
-        table[o] = uint16_t(o == 255 ? 65535 : (65536 + (256 - o) - 1) / (256 - o));
-    for (size_t i = 0; i < count; ++i)
-        steps[i] = table[offsets[i]];
+    uint8_t low[256], high[256];
+    for (uint32_t o = 0; o < 256; ++o) {
+        const uint32_t step = o == 255 ? 65535 : (65536 + (256 - o) - 1) / (256 - o);
+        low[o] = uint8_t(step);
+        high[o] = uint8_t(step >> 8);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        stepsLow[i] = low[offsets[i]];
+        stepsHigh[i] = high[offsets[i]];
+    }
 }
 
 void KvCorrectRows(const KvCorrectionJob& job)

@@ -22,14 +22,17 @@ struct KvCorrectionJob {
     // Variant 3: slope parts prepared for D = W - 1 and W columns without the offset stage, for
     // D = sensor width - 1 and the sensor's columns with it.
     CReferenceSlopes* slopes;
-    // Variants 1 and 2: KvDeriveOffsetSteps of the offset map, same layout; lets the AVX2 copy
-    // divide without a division instruction. Null: none.
-    const uint16_t* offsetSteps;
+    // Variants 1 and 2: KvDeriveOffsetSteps of the offset map, low and high bytes in two planes of
+    // the map's layout; lets the AVX2 copy divide without a division instruction. Null: none.
+    const uint8_t* offsetStepsLow;
+    const uint8_t* offsetStepsHigh;
 };
 
-// For each offset o: ceil(65536 / (256 - o)), 65535 for o = 255. The offset stage of variants 1
-// and 2 multiplies by it and corrects the quotient by one where needed, exactly.
-void KvDeriveOffsetSteps(const uint8_t* offsets, uint16_t* steps, size_t count);
+// For each offset o the step ceil(65536 / (256 - o)), 65535 for o = 255, split into its low and
+// high bytes. The offset stage of variants 1 and 2 multiplies by it and corrects the quotient by
+// one where needed, exactly. Bytes rather than 16-bit words so that a vector of 32 pixels widens
+// its steps the same way as its pixels.
+void KvDeriveOffsetSteps(const uint8_t* offsets, uint8_t* stepsLow, uint8_t* stepsHigh, size_t count);
 
 void KvCorrectRows(const KvCorrectionJob& job);
 

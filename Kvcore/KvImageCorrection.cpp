@@ -71,7 +71,7 @@ bool CImageCorrection::AllocateOffsetMap()
     const size_t pixels = size_t(width) * height;
     offsetMap = static_cast<uint8_t*>(std::calloc(pixels, 1));
     if (offsetMap != nullptr && referenceColumns == 0)
-        m_offsetSteps = static_cast<uint16_t*>(std::malloc(pixels * sizeof(uint16_t)));
+        m_offsetSteps = static_cast<uint8_t*>(std::malloc(pixels * 2));
     if (offsetMap == nullptr || (referenceColumns == 0 && m_offsetSteps == nullptr)) {
         std::free(offsetMap);
         offsetMap = nullptr;
@@ -84,7 +84,7 @@ bool CImageCorrection::AllocateOffsetMap()
 void CImageCorrection::OffsetMapChanged()
 {
     if (offsetMap != nullptr && m_offsetSteps != nullptr)
-        KvDeriveOffsetSteps(offsetMap, m_offsetSteps, size_t(width) * height);
+        KvDeriveOffsetSteps(offsetMap, m_offsetSteps, m_offsetSteps + size_t(width) * height, size_t(width) * height);
 }
 
 KvStatus CImageCorrection::Open(uint32_t number, int32_t variant)
@@ -176,7 +176,9 @@ KvStatus CImageCorrection::CorrectData(const KvCorrectionRequest& q)
     job.mapStride = width;
     job.firstColumn = offsetStage ? q.roiLeft : 0;
     job.slopes = &m_slopes;
-    job.offsetSteps = offsetStage && m_offsetSteps != nullptr ? m_offsetSteps + mapStart : nullptr;
+    const bool stepped = offsetStage && m_offsetSteps != nullptr;
+    job.offsetStepsLow = stepped ? m_offsetSteps + mapStart : nullptr;
+    job.offsetStepsHigh = stepped ? m_offsetSteps + size_t(width) * height + mapStart : nullptr;
     KvCorrectRows(job);
 
     if (sensorClass == 2)

@@ -49,7 +49,8 @@ protected:
         ASSERT_NE(nullptr, image.gainMap);
         const size_t pixels = size_t(image.width) * image.height;
         for (size_t i = 0; i < pixels; ++i) {
-            image.offsetMap[i] = uint8_t(random());
+            // Odd rows: offsets of any value; even rows: small ones, as a camera's dark offsets are.
+            image.offsetMap[i] = uint8_t(i / image.width % 2 != 0 ? random() : random() % 128);
             image.gainMap[i] = uint16_t(fullRangeGain ? random() : 512 + random() % 1536);
         }
         image.OffsetMapChanged();
@@ -107,13 +108,15 @@ TEST_F(ImageCorrection, PlainAndVectorCopiesAgree)
             const std::vector<uint8_t> raw = RawFrame(image, w, h, random);
             std::vector<uint8_t> plain(size_t(w) * h), dispatched(size_t(w) * h);
             CReferenceSlopes slopes;
-            std::vector<uint16_t> steps(size_t(image.width) * image.height);
-            KvDeriveOffsetSteps(image.offsetMap, steps.data(), steps.size());
+            const size_t pixels = size_t(image.width) * image.height;
+            std::vector<uint8_t> stepsLow(pixels), stepsHigh(pixels);
+            KvDeriveOffsetSteps(image.offsetMap, stepsLow.data(), stepsHigh.data(), pixels);
             ASSERT_TRUE(mode == 0 ? slopes.Prepare(w - 1, w, w) : slopes.Prepare(image.width - 1, image.width, image.width));
             KvCorrectionJob job = {raw.data(), plain.data(), w, h, image.referenceColumns,
                                    mode >= 1 ? image.offsetMap + left : nullptr,
                                    mode == 2 ? image.gainMap + left : nullptr, image.width, mode >= 1 ? left : 0,
-                                   &slopes, mode >= 1 ? steps.data() + left : nullptr};
+                                   &slopes, mode >= 1 ? stepsLow.data() + left : nullptr,
+                                   mode >= 1 ? stepsHigh.data() + left : nullptr};
             KvCorrectRowsPlain(job);
             job.corrected = dispatched.data();
             KvCorrectRows(job);

@@ -23,23 +23,26 @@ inline RowLevels ComputeReferenceLevels(const uint8_t* r)
 }
 
 // The reference of column c: the start level plus the slope part, with the pair of c's parity.
-// Selected rather than indexed by parity, so that the loops below vectorise.
+// The part is the table's magnitude, negated for a falling slope.
 struct RowReference {
     int startEven, startOdd;
-    const int16_t* slopeEven; // slope part by column
-    const int16_t* slopeOdd;
+    int signEven, signOdd;        // +1 or -1
+    const uint8_t* magnitudeEven; // slope magnitude part by column
+    const uint8_t* magnitudeOdd;
 
     RowReference(const RowLevels& levels, CReferenceSlopes& slopes)
         : startEven(levels.startEven), startOdd(levels.startOdd),
-          slopeEven(slopes.Row(levels.endEven - levels.startEven)), slopeOdd(slopes.Row(levels.endOdd - levels.startOdd))
+          signEven(levels.endEven < levels.startEven ? -1 : 1), signOdd(levels.endOdd < levels.startOdd ? -1 : 1),
+          magnitudeEven(slopes.Magnitudes(levels.endEven - levels.startEven)),
+          magnitudeOdd(slopes.Magnitudes(levels.endOdd - levels.startOdd))
     {
     }
 
-    // Both rows are read for every column (a load under a condition does not vectorise).
+    // Both parities are computed for every column and one selected, so that the loops vectorise.
     int At(uint32_t column) const
     {
-        const int even = startEven + slopeEven[column];
-        const int odd = startOdd + slopeOdd[column];
+        const int even = startEven + signEven * magnitudeEven[column];
+        const int odd = startOdd + signOdd * magnitudeOdd[column];
         return (column & 1) != 0 ? odd : even;
     }
 };
@@ -155,38 +158,27 @@ KV_ALWAYS_INLINE void CorrectRowsBody(const KvCorrectionJob& job)
 #define KV_HAVE_AVX2_COPY 1
 #define KV_AVX2 __attribute__((target("avx2")))
 
-// Variant-3 rows 32 pixels at a time in 16-bit lanes; the last pixels of a row go the plain way.
+// 32 pixels at a time; the last pixels of a row go the plain way. Where 16-bit lanes are needed
+// they interleave bytes within each 128-bit half (pixels 0-7 and 16-23, then 8-15 and 24-31),
+// which the final pack undoes; 16-bit gains are loaded in the same order.
 struct Avx2Rows {
-    // The references of columns c to c + 15 less a bias: the slope parts of each lane's parity
-    // plus starts, the start levels less the bias laid out by lane parity (StartsByLane).
-    KV_AVX2 static __m256i Levels(const RowReference& ref, uint32_t c, __m256i starts, __m256i oddLanes)
+    // Bytes 0xFF in the lanes of odd columns, for a block starting at a column of that parity.
+    KV_AVX2 static __m256i OddColumnBytes(uint32_t firstColumn)
     {
-        const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ref.slopeEven + c));
-        const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ref.slopeOdd + c));
-        return _mm256_add_epi16(_mm256_blendv_epi8(even, odd, oddLanes), starts);
+        const __m256i evenFirst = _mm256_set1_epi16(int16_t(0xFF00));
+        return (firstColumn & 1) != 0 ? _mm256_xor_si256(evenFirst, _mm256_set1_epi8(-1)) : evenFirst;
     }
 
-    KV_AVX2 static __m256i StartsByLane(const RowReference& ref, int bias, __m256i oddLanes)
+    // Per byte: the even-column value in even-column lanes, the odd one in the others.
+    KV_AVX2 static __m256i ByParity(int even, int odd, __m256i oddColumns)
     {
-        return _mm256_blendv_epi8(_mm256_set1_epi16(int16_t(ref.startEven - bias)),
-                                  _mm256_set1_epi16(int16_t(ref.startOdd - bias)), oddLanes);
+        return _mm256_blendv_epi8(_mm256_set1_epi8(char(even)), _mm256_set1_epi8(char(odd)), oddColumns);
     }
 
-    KV_AVX2 static __m256i OddLanes(uint32_t firstColumn)
+    // The slope magnitude parts of 32 columns from c on, each from its parity's table row.
+    KV_AVX2 static __m256i Magnitudes(const RowReference& ref, uint32_t c, __m256i oddColumns)
     {
-        return (firstColumn & 1) != 0 ? _mm256_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0)
-                                       : _mm256_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1);
-    }
-
-    KV_AVX2 static __m256i Widen(const uint8_t* p)
-    {
-        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    }
-
-    // Two vectors of 16 values to 32 bytes, each value clamped to 0..255.
-    KV_AVX2 static void Store(uint8_t* dst, __m256i a, __m256i b)
-    {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+        return _mm256_blendv_epi8(Load32(ref.magnitudeEven + c), Load32(ref.magnitudeOdd + c), oddColumns);
     }
 
     KV_AVX2 static __m256i Load32(const uint8_t* p)
@@ -202,49 +194,89 @@ struct Avx2Rows {
         return _mm256_or_si256(_mm256_slli_epi16(high, 6), _mm256_srli_epi16(low, 10));
     }
 
+    // Variant 3 without the offset stage, in bytes: with A = p -sat start and B = start -sat p (one
+    // of them 0) and m the magnitude part, p - (start + m) clamped is A -sat m, and p - (start - m)
+    // clamped is (A +sat m) -sat B. Both are (A +sat F) -sat (B +sat R) with F = m, R = 0 for a
+    // falling slope and F = 0, R = m for a rising one.
     KV_AVX2 static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
                                   uint32_t firstColumn)
     {
-        const __m256i oddLanes = OddLanes(firstColumn);
-        const __m256i starts = StartsByLane(ref, 0, oddLanes);
+        const __m256i oddColumns = OddColumnBytes(firstColumn);
+        const __m256i starts = ByParity(ref.startEven, ref.startOdd, oddColumns);
+        const __m256i falling = ByParity(ref.signEven < 0 ? -1 : 0, ref.signOdd < 0 ? -1 : 0, oddColumns);
         uint32_t k = 0;
         for (; k + 32 <= w; k += 32) {
-            const uint32_t c = firstColumn + k;
-            const __m256i a = _mm256_sub_epi16(Widen(src + k), Levels(ref, c, starts, oddLanes));
-            const __m256i b = _mm256_sub_epi16(Widen(src + k + 16), Levels(ref, c + 16, starts, oddLanes));
-            Store(dst + k, a, b);
+            const __m256i p = Load32(src + k);
+            const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
+            const __m256i above = _mm256_adds_epu8(_mm256_subs_epu8(p, starts), _mm256_and_si256(m, falling));
+            const __m256i below = _mm256_adds_epu8(_mm256_subs_epu8(starts, p), _mm256_andnot_si256(falling, m));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_subs_epu8(above, below));
         }
         ReferenceRow(src + k, dst + k, w - k, ref, firstColumn + k);
     }
 
-    template <bool kGain>
-    KV_AVX2 static __m256i ReferenceOffset16(const uint8_t* src, const uint8_t* offset, const uint16_t* gain,
-                                             __m256i levelLess48)
+    // The two gain vectors of 32 pixels in the interleaved order.
+    KV_AVX2 static __m256i GainHalf(const uint16_t* g, bool high)
     {
-        const __m256i above = _mm256_sub_epi16(Widen(src), _mm256_add_epi16(levelLess48, Widen(offset)));
-        const __m256i positive = _mm256_max_epi16(above, _mm256_setzero_si256());
-        // (positive x 1060) >> 10 = positive + (positive x 36) >> 10, which stays in 16 bits.
-        __m256i t = _mm256_add_epi16(positive, _mm256_srli_epi16(_mm256_mullo_epi16(positive, _mm256_set1_epi16(36)), 10));
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + 16));
+        return high ? _mm256_permute2x128_si256(first, second, 0x31) : _mm256_permute2x128_si256(first, second, 0x20);
+    }
+
+    KV_AVX2 static __m256i WidenHalf(__m256i bytes, bool high)
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        return high ? _mm256_unpackhi_epi8(bytes, zero) : _mm256_unpacklo_epi8(bytes, zero);
+    }
+
+    // Variant 3 offset stage on 16 of 32 pixels, in units of 1/32: the pixel less its offset and
+    // the reference (start level plus or minus the magnitude part) less 48 each come from one
+    // multiply-add of byte pairs, scaled by 32 so that one high multiply by 2120 gives
+    // (positive x 1060) >> 10. All sums stay within -22944..17856.
+    template <bool kGain, bool kHigh>
+    KV_AVX2 static __m256i ReferenceOffset16(__m256i p, __m256i offsets, __m256i magnitudes, __m256i starts,
+                                             __m256i referenceWeights, const uint16_t* gain)
+    {
+        const __m256i pixelWeights = _mm256_set1_epi16(int16_t(0xE020)); // bytes 32, -32
+        const __m256i pixelPairs = kHigh ? _mm256_unpackhi_epi8(p, offsets) : _mm256_unpacklo_epi8(p, offsets);
+        const __m256i referencePairs =
+            kHigh ? _mm256_unpackhi_epi8(magnitudes, starts) : _mm256_unpacklo_epi8(magnitudes, starts);
+        const __m256i above = _mm256_add_epi16(_mm256_maddubs_epi16(pixelPairs, pixelWeights),
+                                               _mm256_maddubs_epi16(referencePairs, referenceWeights));
+        const __m256i positive = _mm256_max_epi16(_mm256_add_epi16(above, _mm256_set1_epi16(48 * 32)),
+                                                  _mm256_setzero_si256());
+        __m256i t = _mm256_mulhi_epu16(positive, _mm256_set1_epi16(2120));
         if (kGain)
-            t = Gain(_mm256_min_epi16(t, _mm256_set1_epi16(255)),
-                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gain)));
+            t = Gain(_mm256_min_epi16(t, _mm256_set1_epi16(255)), GainHalf(gain, kHigh));
         return t;
+    }
+
+    KV_AVX2 static __m256i ReferenceWeights(int sign)
+    {
+        return _mm256_set1_epi16(int16_t(sign < 0 ? 0xE020 : 0xE0E0));
     }
 
     template <bool kGain>
     KV_AVX2 static void ReferenceOffset(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
                                         uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain)
     {
-        const __m256i oddLanes = OddLanes(firstColumn);
-        const __m256i starts = StartsByLane(ref, 48, oddLanes); // the pixel's +48 moved to the reference
+        const __m256i oddColumns = OddColumnBytes(firstColumn);
+        const __m256i starts = ByParity(ref.startEven, ref.startOdd, oddColumns);
+        // Byte pairs (-32 x sign, -32) for (magnitude, start); the 16-bit lane of a pair holds one
+        // pixel, so lanes alternate parity as the bytes do.
+        const __m256i oddLanes = (firstColumn & 1) != 0
+                                     ? _mm256_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0)
+                                     : _mm256_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1);
+        const __m256i referenceWeights =
+            _mm256_blendv_epi8(ReferenceWeights(ref.signEven), ReferenceWeights(ref.signOdd), oddLanes);
         uint32_t k = 0;
         for (; k + 32 <= w; k += 32) {
-            const uint32_t c = firstColumn + k;
-            const __m256i a = ReferenceOffset16<kGain>(src + k, offset + k, kGain ? gain + k : nullptr,
-                                                       Levels(ref, c, starts, oddLanes));
-            const __m256i b = ReferenceOffset16<kGain>(src + k + 16, offset + k + 16, kGain ? gain + k + 16 : nullptr,
-                                                       Levels(ref, c + 16, starts, oddLanes));
-            Store(dst + k, a, b);
+            const __m256i p = Load32(src + k), o = Load32(offset + k);
+            const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
+            const uint16_t* g = kGain ? gain + k : nullptr;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
+                                _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, starts, referenceWeights, g),
+                                                    ReferenceOffset16<kGain, true>(p, o, m, starts, referenceWeights, g)));
         }
         ReferenceOffsetRow<kGain>(src + k, dst + k, w - k, ref, firstColumn + k, offset + k,
                                   kGain ? gain + k : nullptr);
@@ -255,26 +287,20 @@ struct Avx2Rows {
     // step errs by less than 256 d / 65536 < 1); 256 d - e q is then the remainder (0..q - 1) or
     // the remainder less q, and only in the second case negative: its sign bit is the correction.
     // Both products stay below 2^16, and the difference in -256..255 reads right as 16-bit signed.
-    // The 16-bit lanes interleave bytes within each 128-bit half (pixels 0-7 and 16-23, then 8-15
-    // and 24-31), which the final pack undoes; gains are loaded in the same order.
     template <bool kGain, bool kHigh>
     KV_AVX2 static __m256i Offset16(__m256i differences, __m256i offsets, __m256i stepsLow, __m256i stepsHigh,
                                     const uint16_t* gain)
     {
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i o = kHigh ? _mm256_unpackhi_epi8(offsets, zero) : _mm256_unpacklo_epi8(offsets, zero);
+        const __m256i o = WidenHalf(offsets, kHigh);
         const __m256i numerator = kHigh ? _mm256_unpackhi_epi8(zero, differences) : _mm256_unpacklo_epi8(zero, differences);
         const __m256i steps = kHigh ? _mm256_unpackhi_epi8(stepsLow, stepsHigh) : _mm256_unpacklo_epi8(stepsLow, stepsHigh);
         const __m256i q = _mm256_sub_epi16(_mm256_set1_epi16(256), o);
         const __m256i estimate = _mm256_mulhi_epu16(numerator, steps);
         const __m256i remainder = _mm256_sub_epi16(numerator, _mm256_mullo_epi16(estimate, q));
         __m256i t = _mm256_sub_epi16(estimate, _mm256_srli_epi16(remainder, 15));
-        if (kGain) {
-            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gain));
-            const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gain + 16));
-            t = Gain(t, kHigh ? _mm256_permute2x128_si256(first, second, 0x31)
-                              : _mm256_permute2x128_si256(first, second, 0x20));
-        }
+        if (kGain)
+            t = Gain(t, GainHalf(gain, kHigh));
         return t;
     }
 
@@ -355,4 +381,22 @@ void KvCorrectRows(const KvCorrectionJob& job)
     }
 #endif
     KvCorrectRowsPlain(job);
+}
+
+KvCorrectionJob KvJobRows(const KvCorrectionJob& job, uint32_t first, uint32_t count)
+{
+    KvCorrectionJob rows = job;
+    const size_t mapStart = size_t(first) * job.mapStride;
+    rows.raw = job.raw + size_t(first) * (size_t(job.referenceColumns) + job.width);
+    rows.corrected = job.corrected + size_t(first) * job.width;
+    rows.height = count;
+    if (job.offsetMap != nullptr)
+        rows.offsetMap = job.offsetMap + mapStart;
+    if (job.gainMap != nullptr)
+        rows.gainMap = job.gainMap + mapStart;
+    if (job.offsetStepsLow != nullptr) {
+        rows.offsetStepsLow = job.offsetStepsLow + mapStart;
+        rows.offsetStepsHigh = job.offsetStepsHigh + mapStart;
+    }
+    return rows;
 }

@@ -36,6 +36,9 @@ void KvDeriveOffsetSteps(const uint8_t* offsets, uint8_t* stepsLow, uint8_t* ste
 
 void KvCorrectRows(const KvCorrectionJob& job);
 
+// Rows first to first + count - 1 of a job, as a job of their own.
+KvCorrectionJob KvJobRows(const KvCorrectionJob& job, uint32_t first, uint32_t count);
+
 // The plain copy, whatever the processor (for the tests that compare both).
 void KvCorrectRowsPlain(const KvCorrectionJob& job);
 

@@ -13,7 +13,7 @@ bool CReferenceSlopes::Prepare(uint32_t divisor, uint32_t columns, uint32_t capa
     if (m_values == nullptr || m_capacity < columns) {
         std::free(m_values);
         m_capacity = columns > capacity ? columns : capacity;
-        m_values = static_cast<int16_t*>(std::malloc(size_t(kSlopes) * m_capacity * sizeof(int16_t)));
+        m_values = static_cast<uint8_t*>(std::malloc(size_t(kMagnitudes) * m_capacity));
         if (m_values == nullptr) {
             m_capacity = 0;
             return false;
@@ -28,13 +28,14 @@ bool CReferenceSlopes::Prepare(uint32_t divisor, uint32_t columns, uint32_t capa
     return true;
 }
 
-const int16_t* CReferenceSlopes::Row(int slope)
+const uint8_t* CReferenceSlopes::Magnitudes(int slope)
 {
-    int16_t* row = m_values + size_t(slope + 255) * m_capacity;
-    if (!m_ready[slope + 255]) {
+    const uint32_t magnitude = uint32_t(slope < 0 ? -slope : slope);
+    uint8_t* row = m_values + size_t(magnitude) * m_capacity;
+    if (!m_ready[magnitude]) {
         for (uint32_t c = 0; c < m_columns; ++c)
-            row[c] = int16_t(m_divisor == 0 ? 0 : slope * int(c) / int(m_divisor));
-        m_ready[slope + 255] = true;
+            row[c] = uint8_t(m_divisor == 0 ? 0 : magnitude * c / m_divisor);
+        m_ready[magnitude] = true;
     }
     return row;
 }

@@ -20,11 +20,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        // One run, or the median of repetitions (--benchmark_repetitions=N).
+        // One run, or the fastest of repetitions (--benchmark_repetitions=N).
         for (const Run& run : runs) {
             auto counter = run.counters.find("ns_per_px");
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred && counter != run.counters.end())
+            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if ((run.run_type == Run::RT_Iteration || fastest) && !run.error_occurred && counter != run.counters.end())
                 m_nsPerPixel[run.run_name.str()] = counter->second.value;
         }
     }

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -115,6 +116,9 @@ void Cases(benchmark::internal::Benchmark* b)
         for (int flags : {0, 1, 3, 7})
             b->Args({variant, flags});
     b->ArgNames({"variant", "flags"});
+    // Other work on the machine only ever adds time: with repetitions, the fastest one is the
+    // figure least disturbed by it.
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 BENCHMARK(BM_Baseline)->Apply(Cases);

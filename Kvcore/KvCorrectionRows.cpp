@@ -223,10 +223,10 @@ struct Avx2Rows {
         return high ? _mm256_permute2x128_si256(first, second, 0x31) : _mm256_permute2x128_si256(first, second, 0x20);
     }
 
-    KV_AVX2 static __m256i WidenHalf(__m256i bytes, bool high)
+    // 16-bit lanes of byte pairs (a, b), from the low or high bytes of each 128-bit half.
+    KV_AVX2 static __m256i Interleave(__m256i a, __m256i b, bool high)
     {
-        const __m256i zero = _mm256_setzero_si256();
-        return high ? _mm256_unpackhi_epi8(bytes, zero) : _mm256_unpacklo_epi8(bytes, zero);
+        return high ? _mm256_unpackhi_epi8(a, b) : _mm256_unpacklo_epi8(a, b);
     }
 
     // Variant 3 offset stage on 16 of 32 pixels, in units of 1/32: the pixel less its offset and
@@ -238,11 +238,9 @@ struct Avx2Rows {
                                              __m256i referenceWeights, const uint16_t* gain)
     {
         const __m256i pixelWeights = _mm256_set1_epi16(int16_t(0xE020)); // bytes 32, -32
-        const __m256i pixelPairs = kHigh ? _mm256_unpackhi_epi8(p, offsets) : _mm256_unpacklo_epi8(p, offsets);
-        const __m256i referencePairs =
-            kHigh ? _mm256_unpackhi_epi8(magnitudes, starts) : _mm256_unpacklo_epi8(magnitudes, starts);
-        const __m256i above = _mm256_add_epi16(_mm256_maddubs_epi16(pixelPairs, pixelWeights),
-                                               _mm256_maddubs_epi16(referencePairs, referenceWeights));
+        const __m256i above =
+            _mm256_add_epi16(_mm256_maddubs_epi16(Interleave(p, offsets, kHigh), pixelWeights),
+                             _mm256_maddubs_epi16(Interleave(magnitudes, starts, kHigh), referenceWeights));
         const __m256i positive = _mm256_max_epi16(_mm256_add_epi16(above, _mm256_set1_epi16(48 * 32)),
                                                   _mm256_setzero_si256());
         __m256i t = _mm256_mulhi_epu16(positive, _mm256_set1_epi16(2120));
@@ -287,18 +285,16 @@ struct Avx2Rows {
     // step errs by less than 256 d / 65536 < 1); 256 d - e q is then the remainder (0..q - 1) or
     // the remainder less q, and only in the second case negative: its sign bit is the correction.
     // Both products stay below 2^16, and the difference in -256..255 reads right as 16-bit signed.
+    // The byte pairs (o, 0xFF), (0, d) and (low, high) are -q, 256 d and the step.
     template <bool kGain, bool kHigh>
     KV_AVX2 static __m256i Offset16(__m256i differences, __m256i offsets, __m256i stepsLow, __m256i stepsHigh,
                                     const uint16_t* gain)
     {
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i o = WidenHalf(offsets, kHigh);
-        const __m256i numerator = kHigh ? _mm256_unpackhi_epi8(zero, differences) : _mm256_unpacklo_epi8(zero, differences);
-        const __m256i steps = kHigh ? _mm256_unpackhi_epi8(stepsLow, stepsHigh) : _mm256_unpacklo_epi8(stepsLow, stepsHigh);
-        const __m256i q = _mm256_sub_epi16(_mm256_set1_epi16(256), o);
-        const __m256i estimate = _mm256_mulhi_epu16(numerator, steps);
-        const __m256i remainder = _mm256_sub_epi16(numerator, _mm256_mullo_epi16(estimate, q));
-        __m256i t = _mm256_sub_epi16(estimate, _mm256_srli_epi16(remainder, 15));
+        const __m256i minusQ = Interleave(offsets, _mm256_set1_epi8(-1), kHigh);
+        const __m256i numerator = Interleave(_mm256_setzero_si256(), differences, kHigh);
+        const __m256i estimate = _mm256_mulhi_epu16(numerator, Interleave(stepsLow, stepsHigh, kHigh));
+        const __m256i remainder = _mm256_add_epi16(numerator, _mm256_mullo_epi16(estimate, minusQ));
+        __m256i t = _mm256_add_epi16(estimate, _mm256_srai_epi16(remainder, 15));
         if (kGain)
             t = Gain(t, GainHalf(gain, kHigh));
         return t;

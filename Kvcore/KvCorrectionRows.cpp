@@ -121,8 +121,9 @@ struct PlainRows {
     }
 };
 
+// Variant 3: every row against the reference levels from its own reference bytes.
 template <class Rows>
-KV_ALWAYS_INLINE void CorrectRowsBody(const KvCorrectionJob& job)
+KV_ALWAYS_INLINE void CorrectReferencedRows(const KvCorrectionJob& job)
 {
     const uint32_t w = job.width;
     const size_t rawStride = size_t(job.referenceColumns) + w;
@@ -130,28 +131,71 @@ KV_ALWAYS_INLINE void CorrectRowsBody(const KvCorrectionJob& job)
         const uint8_t* rawRow = job.raw + r * rawStride;
         const uint8_t* src = rawRow + job.referenceColumns;
         uint8_t* dst = job.corrected + size_t(r) * w;
-        const uint8_t* offset = job.offsetMap != nullptr ? job.offsetMap + size_t(r) * job.mapStride : nullptr;
-        const uint16_t* gain = job.gainMap != nullptr ? job.gainMap + size_t(r) * job.mapStride : nullptr;
-        if (job.referenceColumns != 0) {
-            const RowReference ref(ComputeReferenceLevels(rawRow), *job.slopes);
-            if (offset == nullptr)
-                Rows::Reference(src, dst, w, ref, job.firstColumn);
-            else if (gain == nullptr)
-                Rows::template ReferenceOffset<false>(src, dst, w, ref, job.firstColumn, offset, nullptr);
-            else
-                Rows::template ReferenceOffset<true>(src, dst, w, ref, job.firstColumn, offset, gain);
-        } else if (offset == nullptr) {
+        const RowReference ref(ComputeReferenceLevels(rawRow), *job.slopes);
+        if (job.offsetMap == nullptr)
+            Rows::Reference(src, dst, w, ref, job.firstColumn);
+        else if (job.gainMap == nullptr)
+            Rows::template ReferenceOffset<false>(src, dst, w, ref, job.firstColumn,
+                                                  job.offsetMap + size_t(r) * job.mapStride, nullptr);
+        else
+            Rows::template ReferenceOffset<true>(src, dst, w, ref, job.firstColumn,
+                                                 job.offsetMap + size_t(r) * job.mapStride,
+                                                 job.gainMap + size_t(r) * job.mapStride);
+    }
+}
+
+// Variants 1 and 2: the pixels as they are, or through the offset stage.
+template <class Rows>
+KV_ALWAYS_INLINE void CorrectOffsetRows(const KvCorrectionJob& job)
+{
+    const uint32_t w = job.width;
+    for (uint32_t r = 0; r < job.height; ++r) {
+        const uint8_t* src = job.raw + size_t(r) * w;
+        uint8_t* dst = job.corrected + size_t(r) * w;
+        if (job.offsetMap == nullptr) {
             std::memcpy(dst, src, w);
-        } else {
-            const bool stepped = job.offsetStepsLow != nullptr;
-            const uint8_t* stepsLow = stepped ? job.offsetStepsLow + size_t(r) * job.mapStride : nullptr;
-            const uint8_t* stepsHigh = stepped ? job.offsetStepsHigh + size_t(r) * job.mapStride : nullptr;
-            if (gain == nullptr)
-                Rows::template Offset<false>(src, dst, w, offset, stepsLow, stepsHigh, nullptr);
-            else
-                Rows::template Offset<true>(src, dst, w, offset, stepsLow, stepsHigh, gain);
+            continue;
+        }
+        const size_t mapRow = size_t(r) * job.mapStride;
+        const bool stepped = job.offsetStepsLow != nullptr;
+        const uint8_t* stepsLow = stepped ? job.offsetStepsLow + mapRow : nullptr;
+        const uint8_t* stepsHigh = stepped ? job.offsetStepsHigh + mapRow : nullptr;
+        if (job.gainMap == nullptr)
+            Rows::template Offset<false>(src, dst, w, job.offsetMap + mapRow, stepsLow, stepsHigh, nullptr);
+        else
+            Rows::template Offset<true>(src, dst, w, job.offsetMap + mapRow, stepsLow, stepsHigh,
+                                        job.gainMap + mapRow);
+    }
+}
+
+template <class Rows>
+KV_ALWAYS_INLINE void CorrectRowsBody(const KvCorrectionJob& job)
+{
+    if (job.referenceColumns != 0)
+        CorrectReferencedRows<Rows>(job);
+    else
+        CorrectOffsetRows<Rows>(job);
+}
+
+// The step ceil(65536 / (256 - o)) of every offset o, 65535 for o = 255, split into bytes.
+struct StepTables {
+    alignas(64) uint8_t low[256];
+    alignas(64) uint8_t high[256];
+
+    StepTables()
+    {
+        for (uint32_t o = 0; o < 256; ++o) {
+            const uint32_t step = o == 255 ? 65535 : (65536 + (256 - o) - 1) / (256 - o);
+            low[o] = uint8_t(step);
+            high[o] = uint8_t(step >> 8);
         }
     }
+};
+
+const StepTables& Steps()
+{
+    static const StepTables tables;
+    return tables;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -330,53 +374,138 @@ KV_AVX2 void CorrectRowsAvx2(const KvCorrectionJob& job)
     CorrectRowsBody<Avx2Rows>(job);
 }
 
-bool ProcessorHasAvx2()
+#define KV_HAVE_AVX512_COPY 1
+#define KV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+
+// The offset stage of variants 1 and 2 64 pixels at a time: the steps are looked up in registers
+// by byte permutes of the step tables instead of read from planes, so a frame reads nothing but
+// its pixels and offsets. The same arithmetic and lane order as Offset16.
+struct Avx512Rows {
+    KV_AVX512 static __m512i Interleave(__m512i a, __m512i b, bool high)
+    {
+        return high ? _mm512_unpackhi_epi8(a, b) : _mm512_unpacklo_epi8(a, b);
+    }
+
+    template <bool kGain, bool kHigh>
+    KV_AVX512 static __m512i Offset32(__m512i differences, __m512i offsets, __m512i stepsLow, __m512i stepsHigh,
+                                      const uint16_t* gain)
+    {
+        const __m512i minusQ = Interleave(offsets, _mm512_set1_epi8(-1), kHigh);
+        const __m512i numerator = Interleave(_mm512_setzero_si512(), differences, kHigh);
+        const __m512i estimate = _mm512_mulhi_epu16(numerator, Interleave(stepsLow, stepsHigh, kHigh));
+        const __m512i remainder = _mm512_add_epi16(numerator, _mm512_mullo_epi16(estimate, minusQ));
+        __m512i t = _mm512_add_epi16(estimate, _mm512_srai_epi16(remainder, 15));
+        if (kGain) {
+            // The gains of the pixels in these lanes: the even or odd 128-bit quarters of the 64.
+            const __m512i g = _mm512_shuffle_i64x2(_mm512_loadu_si512(gain), _mm512_loadu_si512(gain + 32),
+                                                   kHigh ? 0xDD : 0x88);
+            t = _mm512_or_si512(_mm512_slli_epi16(_mm512_mulhi_epu16(t, g), 6),
+                                _mm512_srli_epi16(_mm512_mullo_epi16(t, g), 10));
+        }
+        return t;
+    }
+
+    template <bool kGain>
+    KV_AVX512 static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset, const uint8_t*,
+                                 const uint8_t*, const uint16_t* gain)
+    {
+        const StepTables& steps = Steps();
+        const __m512i low0 = _mm512_load_si512(steps.low), low1 = _mm512_load_si512(steps.low + 64);
+        const __m512i low2 = _mm512_load_si512(steps.low + 128), low3 = _mm512_load_si512(steps.low + 192);
+        const __m512i high2 = _mm512_load_si512(steps.high + 128), high3 = _mm512_load_si512(steps.high + 192);
+        uint32_t k = 0;
+        for (; k + 64 <= w; k += 64) {
+            const __m512i offsets = _mm512_loadu_si512(offset + k);
+            const __m512i differences = _mm512_subs_epu8(_mm512_loadu_si512(src + k), offsets);
+            // Offsets below 128 select from the first two tables, where every high byte is 1.
+            __m512i low = _mm512_permutex2var_epi8(low0, offsets, low1);
+            __m512i high = _mm512_set1_epi8(1);
+            const __mmask64 large = _mm512_movepi8_mask(offsets);
+            if (large != 0) {
+                low = _mm512_mask_blend_epi8(large, low, _mm512_permutex2var_epi8(low2, offsets, low3));
+                high = _mm512_mask_blend_epi8(large, high, _mm512_permutex2var_epi8(high2, offsets, high3));
+            }
+            const uint16_t* g = kGain ? gain + k : nullptr;
+            _mm512_storeu_si512(dst + k,
+                                _mm512_packus_epi16(Offset32<kGain, false>(differences, offsets, low, high, g),
+                                                    Offset32<kGain, true>(differences, offsets, low, high, g)));
+        }
+        OffsetRow<kGain>(src + k, dst + k, w - k, offset + k, kGain ? gain + k : nullptr);
+    }
+};
+
+// Variants 1 and 2 only: variant 3 runs the AVX2 copy.
+KV_AVX512 void CorrectOffsetRowsAvx512(const KvCorrectionJob& job)
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    CorrectOffsetRows<Avx512Rows>(job);
 }
 #endif
+
+bool ProcessorRuns(KvRowsCopy copy)
+{
+#if defined(KV_HAVE_AVX2_COPY)
+    __builtin_cpu_init();
+    if (copy == KvRowsCopy::Avx2)
+        return __builtin_cpu_supports("avx2");
+    if (copy == KvRowsCopy::Avx512)
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+#endif
+    return copy == KvRowsCopy::Plain;
+}
+
+KvRowsCopy FastestCopy()
+{
+    if (ProcessorRuns(KvRowsCopy::Avx512))
+        return KvRowsCopy::Avx512;
+    return ProcessorRuns(KvRowsCopy::Avx2) ? KvRowsCopy::Avx2 : KvRowsCopy::Plain;
+}
 
 } // namespace
 
-void KvCorrectRowsPlain(const KvCorrectionJob& job)
+bool KvRowsCopyAvailable(KvRowsCopy copy)
 {
-    CorrectRowsBody<PlainRows>(job);
+    return ProcessorRuns(copy);
 }
 
-bool KvCorrectRowsUsesAvx2()
+KvRowsCopy KvRowsCopyInUse()
 {
-#if defined(KV_HAVE_AVX2_COPY)
-    static const bool hasAvx2 = ProcessorHasAvx2();
-    return hasAvx2;
-#else
-    return false;
-#endif
+    static const KvRowsCopy fastest = FastestCopy();
+    return fastest;
+}
+
+const char* KvRowsCopyName(KvRowsCopy copy)
+{
+    return copy == KvRowsCopy::Avx512 ? "AVX-512" : (copy == KvRowsCopy::Avx2 ? "AVX2" : "plain");
 }
 
 void KvDeriveOffsetSteps(const uint8_t* offsets, uint8_t* stepsLow, uint8_t* stepsHigh, size_t count)
 {
-    uint8_t low[256], high[256];
-    for (uint32_t o = 0; o < 256; ++o) {
-        const uint32_t step = o == 255 ? 65535 : (65536 + (256 - o) - 1) / (256 - o);
-        low[o] = uint8_t(step);
-        high[o] = uint8_t(step >> 8);
-    }
+    const StepTables& steps = Steps();
     for (size_t i = 0; i < count; ++i) {
-        stepsLow[i] = low[offsets[i]];
-        stepsHigh[i] = high[offsets[i]];
+        stepsLow[i] = steps.low[offsets[i]];
+        stepsHigh[i] = steps.high[offsets[i]];
     }
 }
 
-void KvCorrectRows(const KvCorrectionJob& job)
+void KvCorrectRowsWith(KvRowsCopy copy, const KvCorrectionJob& job)
 {
 #if defined(KV_HAVE_AVX2_COPY)
-    if (KvCorrectRowsUsesAvx2()) {
+    if (copy == KvRowsCopy::Avx512 && job.referenceColumns == 0) {
+        CorrectOffsetRowsAvx512(job);
+        return;
+    }
+    if (copy != KvRowsCopy::Plain) {
         CorrectRowsAvx2(job);
         return;
     }
 #endif
-    KvCorrectRowsPlain(job);
+    CorrectRowsBody<PlainRows>(job);
+}
+
+void KvCorrectRows(const KvCorrectionJob& job)
+{
+    KvCorrectRowsWith(KvRowsCopyInUse(), job);
 }
 
 KvCorrectionJob KvJobRows(const KvCorrectionJob& job, uint32_t first, uint32_t count)

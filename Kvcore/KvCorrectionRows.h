@@ -23,7 +23,8 @@ struct KvCorrectionJob {
     // D = sensor width - 1 and the sensor's columns with it.
     CReferenceSlopes* slopes;
     // Variants 1 and 2: KvDeriveOffsetSteps of the offset map, low and high bytes in two planes of
-    // the map's layout; lets the AVX2 copy divide without a division instruction. Null: none.
+    // the map's layout; lets the AVX2 copy divide without a division instruction (without them
+    // it divides the plain way). The other copies do not read them. Null: none.
     const uint8_t* offsetStepsLow;
     const uint8_t* offsetStepsHigh;
 };
@@ -34,16 +35,19 @@ struct KvCorrectionJob {
 // its steps the same way as its pixels.
 void KvDeriveOffsetSteps(const uint8_t* offsets, uint8_t* stepsLow, uint8_t* stepsHigh, size_t count);
 
+// The copies of the per-pixel stages: plain C++, AVX2, and AVX-512 (variants 1 and 2 with an
+// offset stage that needs no derived steps; variant 3 as AVX2). All give the same bytes.
+enum class KvRowsCopy { Plain, Avx2, Avx512 };
+
+bool KvRowsCopyAvailable(KvRowsCopy copy); // the processor and the build can run it
+KvRowsCopy KvRowsCopyInUse();              // the fastest available: what KvCorrectRows runs
+const char* KvRowsCopyName(KvRowsCopy copy);
+
 void KvCorrectRows(const KvCorrectionJob& job);
+void KvCorrectRowsWith(KvRowsCopy copy, const KvCorrectionJob& job); // copy must be available
 
 // Rows first to first + count - 1 of a job, as a job of their own.
 KvCorrectionJob KvJobRows(const KvCorrectionJob& job, uint32_t first, uint32_t count);
-
-// The plain copy, whatever the processor (for the tests that compare both).
-void KvCorrectRowsPlain(const KvCorrectionJob& job);
-
-// True when KvCorrectRows uses the AVX2 copy.
-bool KvCorrectRowsUsesAvx2();
 
 // The robust mean of five samples: the sum of the four smallest divided by 4, rounded down.
 inline int KvRobustMean5(int a, int b, int c, int d, int e)

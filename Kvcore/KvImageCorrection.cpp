@@ -94,10 +94,12 @@ void CImageCorrection::ReleaseMaps()
 bool CImageCorrection::AllocateOffsetMap()
 {
     const size_t pixels = size_t(width) * height;
+    // Only the AVX2 copy reads derived steps; the others divide (plain) or look them up.
+    const bool stepped = referenceColumns == 0 && KvRowsCopyInUse() == KvRowsCopy::Avx2;
     offsetMap = static_cast<uint8_t*>(std::calloc(pixels, 1));
-    if (offsetMap != nullptr && referenceColumns == 0)
+    if (offsetMap != nullptr && stepped)
         m_offsetSteps = static_cast<uint8_t*>(std::malloc(pixels * 2));
-    if (offsetMap == nullptr || (referenceColumns == 0 && m_offsetSteps == nullptr)) {
+    if (offsetMap == nullptr || (stepped && m_offsetSteps == nullptr)) {
         std::free(offsetMap);
         offsetMap = nullptr;
         return false;

@@ -64,7 +64,7 @@ private:
     void UseOffsetItem(uint32_t index);
     bool AllocateOffsetMap();
     CReferenceSlopes m_slopes;         // variant 3: row references without a division per pixel
-    uint8_t* m_offsetSteps = nullptr; // variants 1 and 2: KvDeriveOffsetSteps of offsetMap, low plane then high
+    uint8_t* m_offsetSteps = nullptr; // variants 1 and 2 on the AVX2 copy: KvDeriveOffsetSteps of offsetMap, low plane then high
     void UseGainItem(uint32_t index);
 };
 

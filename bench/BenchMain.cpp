@@ -32,8 +32,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nFull-sensor corrections (%s copy), ns per pixel:\n",
-                    KvCorrectRowsUsesAvx2() ? "AVX2" : "plain");
+        std::printf("\nFull-sensor corrections (%s copy), ns per pixel:\n", KvRowsCopyName(KvRowsCopyInUse()));
         std::printf("%-10s %-6s %12s %12s %8s\n", "variant", "flags", "correction", "baseline", "ratio");
         for (const auto& entry : m_nsPerPixel) {
             const std::string& name = entry.first;

@@ -110,18 +110,23 @@ void BM_Baseline(benchmark::State& state)
     SetPixelCounters(state, s.image);
 }
 
-void Cases(benchmark::internal::Benchmark* b)
+double Fastest(const std::vector<double>& v)
 {
-    for (int variant : {1, 2, 3})
-        for (int flags : {0, 1, 3, 7})
-            b->Args({variant, flags});
-    b->ArgNames({"variant", "flags"});
-    // Other work on the machine only ever adds time: with repetitions, the fastest one is the
-    // figure least disturbed by it.
-    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    return *std::min_element(v.begin(), v.end());
 }
 
-BENCHMARK(BM_Baseline)->Apply(Cases);
-BENCHMARK(BM_Correct)->Apply(Cases);
+// Each case's baseline is registered, and so runs, right before its correction: the machine is
+// shared, and measurements taken together see it in the same state. Other work on the machine
+// only ever adds time, so with repetitions the fastest one is the least disturbed figure.
+const bool registered = [] {
+    for (int variant : {1, 2, 3})
+        for (int flags : {0, 1, 3, 7})
+            for (auto function : {BM_Baseline, BM_Correct})
+                benchmark::RegisterBenchmark(function == BM_Baseline ? "BM_Baseline" : "BM_Correct", function)
+                    ->Args({variant, flags})
+                    ->ArgNames({"variant", "flags"})
+                    ->ComputeStatistics("min", Fastest);
+    return true;
+}();
 
 } // namespace

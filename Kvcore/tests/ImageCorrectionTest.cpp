@@ -96,31 +96,43 @@ TEST_F(ImageCorrection, FastCorrectionMatchesTheReferenceForEveryVariantAndFlag)
     }
 }
 
+// Every vector copy the processor runs against the plain one, each given derived steps, on the
+// whole sensor and on random windows; the correction object runs only the fastest copy.
 TEST_F(ImageCorrection, PlainAndVectorCopiesAgree)
 {
     std::mt19937 random(7);
     for (int variant : {1, 3}) {
         CImageCorrection image;
         OpenWithMaps(image, variant, random, true);
+        const size_t pixels = size_t(image.width) * image.height;
+        std::vector<uint8_t> stepsLow(pixels), stepsHigh(pixels);
+        KvDeriveOffsetSteps(image.offsetMap, stepsLow.data(), stepsHigh.data(), pixels);
         for (int mode = 0; mode < 3; ++mode) {
-            const uint32_t w = 1 + random() % image.width, h = 1 + random() % 64;
-            const uint32_t left = random() % (image.width - w + 1);
-            const std::vector<uint8_t> raw = RawFrame(image, w, h, random);
-            std::vector<uint8_t> plain(size_t(w) * h), dispatched(size_t(w) * h);
-            CReferenceSlopes slopes;
-            const size_t pixels = size_t(image.width) * image.height;
-            std::vector<uint8_t> stepsLow(pixels), stepsHigh(pixels);
-            KvDeriveOffsetSteps(image.offsetMap, stepsLow.data(), stepsHigh.data(), pixels);
-            ASSERT_TRUE(mode == 0 ? slopes.Prepare(w - 1, w, w) : slopes.Prepare(image.width - 1, image.width, image.width));
-            KvCorrectionJob job = {raw.data(), plain.data(), w, h, image.referenceColumns,
-                                   mode >= 1 ? image.offsetMap + left : nullptr,
-                                   mode == 2 ? image.gainMap + left : nullptr, image.width, mode >= 1 ? left : 0,
-                                   &slopes, mode >= 1 ? stepsLow.data() + left : nullptr,
-                                   mode >= 1 ? stepsHigh.data() + left : nullptr};
-            KvCorrectRowsPlain(job);
-            job.corrected = dispatched.data();
-            KvCorrectRows(job);
-            EXPECT_EQ(plain, dispatched) << "variant " << variant << " mode " << mode;
+            for (bool whole : {true, false}) {
+                const uint32_t w = whole ? image.width : 1 + random() % image.width;
+                const uint32_t h = whole ? image.height : 1 + random() % 64;
+                const uint32_t left = random() % (image.width - w + 1);
+                const std::vector<uint8_t> raw = RawFrame(image, w, h, random);
+                CReferenceSlopes slopes;
+                ASSERT_TRUE(mode == 0 ? slopes.Prepare(w - 1, w, w)
+                                      : slopes.Prepare(image.width - 1, image.width, image.width));
+                std::vector<uint8_t> plain(size_t(w) * h);
+                KvCorrectionJob job = {raw.data(), plain.data(), w, h, image.referenceColumns,
+                                       mode >= 1 ? image.offsetMap + left : nullptr,
+                                       mode == 2 ? image.gainMap + left : nullptr, image.width, mode >= 1 ? left : 0,
+                                       &slopes, mode >= 1 ? stepsLow.data() + left : nullptr,
+                                       mode >= 1 ? stepsHigh.data() + left : nullptr};
+                KvCorrectRowsWith(KvRowsCopy::Plain, job);
+                for (KvRowsCopy copy : {KvRowsCopy::Avx2, KvRowsCopy::Avx512}) {
+                    if (!KvRowsCopyAvailable(copy))
+                        continue;
+                    std::vector<uint8_t> vector(plain.size());
+                    job.corrected = vector.data();
+                    KvCorrectRowsWith(copy, job);
+                    EXPECT_EQ(plain, vector) << KvRowsCopyName(copy) << " variant " << variant << " mode " << mode
+                                             << " window " << left << " " << w << "x" << h;
+                }
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "KvReferenceSlopes.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -454,11 +455,17 @@ bool ProcessorRuns(KvRowsCopy copy)
     return copy == KvRowsCopy::Plain;
 }
 
-KvRowsCopy FastestCopy()
+// The fastest copy the processor runs, or a slower one named by KV_CORRECTION_COPY ("plain" or
+// "avx2"): for comparing the copies on one machine, or to rule a vector copy out when looking
+// into a problem. A copy the processor cannot run is never chosen.
+KvRowsCopy CopyToUse()
 {
-    if (ProcessorRuns(KvRowsCopy::Avx512))
+    const char* wanted = std::getenv("KV_CORRECTION_COPY");
+    const bool plainWanted = wanted != nullptr && std::strcmp(wanted, "plain") == 0;
+    const bool avx2Wanted = wanted != nullptr && std::strcmp(wanted, "avx2") == 0;
+    if (!plainWanted && !avx2Wanted && ProcessorRuns(KvRowsCopy::Avx512))
         return KvRowsCopy::Avx512;
-    return ProcessorRuns(KvRowsCopy::Avx2) ? KvRowsCopy::Avx2 : KvRowsCopy::Plain;
+    return !plainWanted && ProcessorRuns(KvRowsCopy::Avx2) ? KvRowsCopy::Avx2 : KvRowsCopy::Plain;
 }
 
 } // namespace
@@ -470,8 +477,8 @@ bool KvRowsCopyAvailable(KvRowsCopy copy)
 
 KvRowsCopy KvRowsCopyInUse()
 {
-    static const KvRowsCopy fastest = FastestCopy();
-    return fastest;
+    static const KvRowsCopy copy = CopyToUse();
+    return copy;
 }
 
 const char* KvRowsCopyName(KvRowsCopy copy)

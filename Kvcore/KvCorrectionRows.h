@@ -40,7 +40,8 @@ void KvDeriveOffsetSteps(const uint8_t* offsets, uint8_t* stepsLow, uint8_t* ste
 enum class KvRowsCopy { Plain, Avx2, Avx512 };
 
 bool KvRowsCopyAvailable(KvRowsCopy copy); // the processor and the build can run it
-KvRowsCopy KvRowsCopyInUse();              // the fastest available: what KvCorrectRows runs
+KvRowsCopy KvRowsCopyInUse();              // what KvCorrectRows runs: the fastest available,
+                                           // or a slower one named by KV_CORRECTION_COPY
 const char* KvRowsCopyName(KvRowsCopy copy);
 
 void KvCorrectRows(const KvCorrectionJob& job);

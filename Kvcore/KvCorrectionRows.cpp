@@ -274,29 +274,33 @@ struct Avx2Rows {
         return high ? _mm256_unpackhi_epi8(a, b) : _mm256_unpacklo_epi8(a, b);
     }
 
-    // Variant 3 offset stage on 16 of 32 pixels, in units of 1/32: the pixel less its offset and
-    // the reference (start level plus or minus the magnitude part) less 48 each come from one
-    // multiply-add of byte pairs, scaled by 32 so that one high multiply by 2120 gives
-    // (positive x 1060) >> 10. All sums stay within -22944..17856.
+    // Variant 3 offset stage on 16 of 32 pixels, in units of 1/32: the pixel less its offset, and
+    // the reference (start plus or minus the magnitude part) less 48, each come from one
+    // multiply-add of byte pairs. The pair (magnitude, |start - 48|) is weighted (-32 x sign,
+    // -32 or 32 by the sign of start - 48). All sums stay within -22944..17856, so a signed high
+    // multiply by 2120 gives (above x 1060) >> 10, negative where above is, which the pack to
+    // bytes turns into 0.
     template <bool kGain, bool kHigh>
-    KV_AVX2 static __m256i ReferenceOffset16(__m256i p, __m256i offsets, __m256i magnitudes, __m256i starts,
+    KV_AVX2 static __m256i ReferenceOffset16(__m256i p, __m256i offsets, __m256i magnitudes, __m256i levels,
                                              __m256i referenceWeights, const uint16_t* gain)
     {
         const __m256i pixelWeights = _mm256_set1_epi16(int16_t(0xE020)); // bytes 32, -32
         const __m256i above =
             _mm256_add_epi16(_mm256_maddubs_epi16(Interleave(p, offsets, kHigh), pixelWeights),
-                             _mm256_maddubs_epi16(Interleave(magnitudes, starts, kHigh), referenceWeights));
-        const __m256i positive = _mm256_max_epi16(_mm256_add_epi16(above, _mm256_set1_epi16(48 * 32)),
-                                                  _mm256_setzero_si256());
-        __m256i t = _mm256_mulhi_epu16(positive, _mm256_set1_epi16(2120));
+                             _mm256_maddubs_epi16(Interleave(magnitudes, levels, kHigh), referenceWeights));
+        __m256i t = _mm256_mulhi_epi16(above, _mm256_set1_epi16(2120));
         if (kGain)
-            t = Gain(_mm256_min_epi16(t, _mm256_set1_epi16(255)), GainHalf(gain, kHigh));
+            t = Gain(_mm256_max_epi16(_mm256_min_epi16(t, _mm256_set1_epi16(255)), _mm256_setzero_si256()),
+                     GainHalf(gain, kHigh));
         return t;
     }
 
-    KV_AVX2 static __m256i ReferenceWeights(int sign)
+    // The weights of one parity's (magnitude, level) pair; its level byte is |start - 48|.
+    KV_AVX2 static __m256i ReferenceWeights(int sign, int start)
     {
-        return _mm256_set1_epi16(int16_t(sign < 0 ? 0xE020 : 0xE0E0));
+        const int magnitudeWeight = sign < 0 ? 32 : -32;
+        const int levelWeight = start >= 48 ? -32 : 32;
+        return _mm256_set1_epi16(int16_t(uint32_t(levelWeight & 0xFF) << 8 | uint32_t(magnitudeWeight & 0xFF)));
     }
 
     template <bool kGain>
@@ -304,22 +308,22 @@ struct Avx2Rows {
                                         uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain)
     {
         const __m256i oddColumns = OddColumnBytes(firstColumn);
-        const __m256i starts = ByParity(ref.startEven, ref.startOdd, oddColumns);
-        // Byte pairs (-32 x sign, -32) for (magnitude, start); the 16-bit lane of a pair holds one
-        // pixel, so lanes alternate parity as the bytes do.
+        const auto level = [](int start) { return start >= 48 ? start - 48 : 48 - start; };
+        const __m256i levels = ByParity(level(ref.startEven), level(ref.startOdd), oddColumns);
+        // The 16-bit lane of a pair holds one pixel, so lanes alternate parity as the bytes do.
         const __m256i oddLanes = (firstColumn & 1) != 0
                                      ? _mm256_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0)
                                      : _mm256_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1);
-        const __m256i referenceWeights =
-            _mm256_blendv_epi8(ReferenceWeights(ref.signEven), ReferenceWeights(ref.signOdd), oddLanes);
+        const __m256i referenceWeights = _mm256_blendv_epi8(ReferenceWeights(ref.signEven, ref.startEven),
+                                                            ReferenceWeights(ref.signOdd, ref.startOdd), oddLanes);
         uint32_t k = 0;
         for (; k + 32 <= w; k += 32) {
             const __m256i p = Load32(src + k), o = Load32(offset + k);
             const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
             const uint16_t* g = kGain ? gain + k : nullptr;
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
-                                _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, starts, referenceWeights, g),
-                                                    ReferenceOffset16<kGain, true>(p, o, m, starts, referenceWeights, g)));
+                                _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, levels, referenceWeights, g),
+                                                    ReferenceOffset16<kGain, true>(p, o, m, levels, referenceWeights, g)));
         }
         ReferenceOffsetRow<kGain>(src + k, dst + k, w - k, ref, firstColumn + k, offset + k,
                                   kGain ? gain + k : nullptr);
@@ -375,7 +379,6 @@ KV_AVX2 void CorrectRowsAvx2(const KvCorrectionJob& job)
     CorrectRowsBody<Avx2Rows>(job);
 }
 
-#define KV_HAVE_AVX512_COPY 1
 #define KV_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
 
 // The offset stage of variants 1 and 2 64 pixels at a time: the steps are looked up in registers

@@ -1,0 +1,192 @@
+// The AVX2 copy of the per-pixel stages, compiled for AVX2 whatever the build's target and run
+// only where the processor reports it.
+#include "KvCorrectionKernels.h"
+
+#if defined(KV_HAVE_VECTOR_COPIES)
+#include <immintrin.h>
+
+#define KV_AVX2 __attribute__((target("avx2")))
+
+namespace KvKernels {
+namespace {
+
+// 32 pixels at a time; the last pixels of a row go the plain way. Where 16-bit lanes are needed
+// they interleave bytes within each 128-bit half (pixels 0-7 and 16-23, then 8-15 and 24-31),
+// which the final pack undoes; 16-bit gains are loaded in the same order.
+struct Avx2Rows {
+    // Bytes 0xFF in the lanes of odd columns, for a block starting at a column of that parity.
+    KV_AVX2 static __m256i OddColumnBytes(uint32_t firstColumn)
+    {
+        const __m256i evenFirst = _mm256_set1_epi16(int16_t(0xFF00));
+        return (firstColumn & 1) != 0 ? _mm256_xor_si256(evenFirst, _mm256_set1_epi8(-1)) : evenFirst;
+    }
+
+    // Per byte: the even-column value in even-column lanes, the odd one in the others.
+    KV_AVX2 static __m256i ByParity(int even, int odd, __m256i oddColumns)
+    {
+        return _mm256_blendv_epi8(_mm256_set1_epi8(char(even)), _mm256_set1_epi8(char(odd)), oddColumns);
+    }
+
+    // The slope magnitude parts of 32 columns from c on, each from its parity's table row.
+    KV_AVX2 static __m256i Magnitudes(const RowReference& ref, uint32_t c, __m256i oddColumns)
+    {
+        return _mm256_blendv_epi8(Load32(ref.magnitudeEven + c), Load32(ref.magnitudeOdd + c), oddColumns);
+    }
+
+    KV_AVX2 static __m256i Load32(const uint8_t* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+
+    // min(255, (t x g) >> 10) for t <= 255: the 32-bit product from its two 16-bit halves.
+    KV_AVX2 static __m256i Gain(__m256i t, __m256i gain)
+    {
+        const __m256i low = _mm256_mullo_epi16(t, gain);
+        const __m256i high = _mm256_mulhi_epu16(t, gain); // at most 254
+        return _mm256_or_si256(_mm256_slli_epi16(high, 6), _mm256_srli_epi16(low, 10));
+    }
+
+    // Variant 3 without the offset stage, in bytes: with A = p -sat start and B = start -sat p (one
+    // of them 0) and m the magnitude part, p - (start + m) clamped is A -sat m, and p - (start - m)
+    // clamped is (A +sat m) -sat B. Both are (A +sat F) -sat (B +sat R) with F = m, R = 0 for a
+    // falling slope and F = 0, R = m for a rising one.
+    KV_AVX2 static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
+                                  uint32_t firstColumn)
+    {
+        const __m256i oddColumns = OddColumnBytes(firstColumn);
+        const __m256i starts = ByParity(ref.startEven, ref.startOdd, oddColumns);
+        const __m256i falling = ByParity(ref.signEven < 0 ? -1 : 0, ref.signOdd < 0 ? -1 : 0, oddColumns);
+        uint32_t k = 0;
+        for (; k + 32 <= w; k += 32) {
+            const __m256i p = Load32(src + k);
+            const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
+            const __m256i above = _mm256_adds_epu8(_mm256_subs_epu8(p, starts), _mm256_and_si256(m, falling));
+            const __m256i below = _mm256_adds_epu8(_mm256_subs_epu8(starts, p), _mm256_andnot_si256(falling, m));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_subs_epu8(above, below));
+        }
+        ReferenceRow(src + k, dst + k, w - k, ref, firstColumn + k);
+    }
+
+    // The two gain vectors of 32 pixels in the interleaved order.
+    KV_AVX2 static __m256i GainHalf(const uint16_t* g, bool high)
+    {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + 16));
+        return high ? _mm256_permute2x128_si256(first, second, 0x31) : _mm256_permute2x128_si256(first, second, 0x20);
+    }
+
+    // 16-bit lanes of byte pairs (a, b), from the low or high bytes of each 128-bit half.
+    KV_AVX2 static __m256i Interleave(__m256i a, __m256i b, bool high)
+    {
+        return high ? _mm256_unpackhi_epi8(a, b) : _mm256_unpacklo_epi8(a, b);
+    }
+
+    // Variant 3 offset stage on 16 of 32 pixels, in units of 1/32: the pixel less its offset, and
+    // the reference (start plus or minus the magnitude part) less 48, each come from one
+    // multiply-add of byte pairs. The pair (magnitude, |start - 48|) is weighted (-32 x sign,
+    // -32 or 32 by the sign of start - 48). All sums stay within -22944..17856, so a signed high
+    // multiply by 2120 gives (above x 1060) >> 10, negative where above is, which the pack to
+    // bytes turns into 0.
+    template <bool kGain, bool kHigh>
+    KV_AVX2 static __m256i ReferenceOffset16(__m256i p, __m256i offsets, __m256i magnitudes, __m256i levels,
+                                             __m256i referenceWeights, const uint16_t* gain)
+    {
+        const __m256i pixelWeights = _mm256_set1_epi16(int16_t(0xE020)); // bytes 32, -32
+        const __m256i above =
+            _mm256_add_epi16(_mm256_maddubs_epi16(Interleave(p, offsets, kHigh), pixelWeights),
+                             _mm256_maddubs_epi16(Interleave(magnitudes, levels, kHigh), referenceWeights));
+        __m256i t = _mm256_mulhi_epi16(above, _mm256_set1_epi16(2120));
+        if (kGain)
+            t = Gain(_mm256_max_epi16(_mm256_min_epi16(t, _mm256_set1_epi16(255)), _mm256_setzero_si256()),
+                     GainHalf(gain, kHigh));
+        return t;
+    }
+
+    // The weights of one parity's (magnitude, level) pair; its level byte is |start - 48|.
+    KV_AVX2 static __m256i ReferenceWeights(int sign, int start)
+    {
+        const int magnitudeWeight = sign < 0 ? 32 : -32;
+        const int levelWeight = start >= 48 ? -32 : 32;
+        return _mm256_set1_epi16(int16_t(uint32_t(levelWeight & 0xFF) << 8 | uint32_t(magnitudeWeight & 0xFF)));
+    }
+
+    template <bool kGain>
+    KV_AVX2 static void ReferenceOffset(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
+                                        uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain)
+    {
+        const __m256i oddColumns = OddColumnBytes(firstColumn);
+        const auto level = [](int start) { return start >= 48 ? start - 48 : 48 - start; };
+        const __m256i levels = ByParity(level(ref.startEven), level(ref.startOdd), oddColumns);
+        // The 16-bit lane of a pair holds one pixel, so lanes alternate parity as the bytes do.
+        const __m256i oddLanes = (firstColumn & 1) != 0
+                                     ? _mm256_setr_epi16(-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0)
+                                     : _mm256_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1);
+        const __m256i referenceWeights = _mm256_blendv_epi8(ReferenceWeights(ref.signEven, ref.startEven),
+                                                            ReferenceWeights(ref.signOdd, ref.startOdd), oddLanes);
+        uint32_t k = 0;
+        for (; k + 32 <= w; k += 32) {
+            const __m256i p = Load32(src + k), o = Load32(offset + k);
+            const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
+            const uint16_t* g = kGain ? gain + k : nullptr;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
+                                _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, levels, referenceWeights, g),
+                                                    ReferenceOffset16<kGain, true>(p, o, m, levels, referenceWeights, g)));
+        }
+        ReferenceOffsetRow<kGain>(src + k, dst + k, w - k, ref, firstColumn + k, offset + k,
+                                  kGain ? gain + k : nullptr);
+    }
+
+    // Variants 1 and 2: q = 256 - o, d = max(p - o, 0) <= q - 1, so 256 d / q < 256 and needs no
+    // clamp. e = mulhi(256 d, ceil(65536 / q)) is the quotient floor(256 d / q) or one more (the
+    // step errs by less than 256 d / 65536 < 1); 256 d - e q is then the remainder (0..q - 1) or
+    // the remainder less q, and only in the second case negative: its sign bit is the correction.
+    // Both products stay below 2^16, and the difference in -256..255 reads right as 16-bit signed.
+    // The byte pairs (o, 0xFF), (0, d) and (low, high) are -q, 256 d and the step.
+    template <bool kGain, bool kHigh>
+    KV_AVX2 static __m256i Offset16(__m256i differences, __m256i offsets, __m256i stepsLow, __m256i stepsHigh,
+                                    const uint16_t* gain)
+    {
+        const __m256i minusQ = Interleave(offsets, _mm256_set1_epi8(-1), kHigh);
+        const __m256i numerator = Interleave(_mm256_setzero_si256(), differences, kHigh);
+        const __m256i estimate = _mm256_mulhi_epu16(numerator, Interleave(stepsLow, stepsHigh, kHigh));
+        const __m256i remainder = _mm256_add_epi16(numerator, _mm256_mullo_epi16(estimate, minusQ));
+        __m256i t = _mm256_add_epi16(estimate, _mm256_srai_epi16(remainder, 15));
+        if (kGain)
+            t = Gain(t, GainHalf(gain, kHigh));
+        return t;
+    }
+
+    template <bool kGain>
+    KV_AVX2 static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset,
+                               const uint8_t* stepsLow, const uint8_t* stepsHigh, const uint16_t* gain)
+    {
+        uint32_t k = 0;
+        if (stepsLow != nullptr) {
+            for (; k + 32 <= w; k += 32) {
+                const __m256i offsets = Load32(offset + k);
+                const __m256i differences = _mm256_subs_epu8(Load32(src + k), offsets);
+                // Below offset 128 every step lies in 256..509, high byte 1: a camera's dark
+                // offsets are small, so the high plane is read only for blocks that need it.
+                const __m256i low = Load32(stepsLow + k);
+                __m256i high = _mm256_set1_epi8(1);
+                if (_mm256_movemask_epi8(offsets) != 0)
+                    high = Load32(stepsHigh + k);
+                const uint16_t* g = kGain ? gain + k : nullptr;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
+                                    _mm256_packus_epi16(Offset16<kGain, false>(differences, offsets, low, high, g),
+                                                        Offset16<kGain, true>(differences, offsets, low, high, g)));
+            }
+        }
+        OffsetRow<kGain>(src + k, dst + k, w - k, offset + k, kGain ? gain + k : nullptr);
+    }
+};
+
+} // namespace
+
+KV_AVX2 void CorrectRowsAvx2(const KvCorrectionJob& job)
+{
+    CorrectRowsBody<Avx2Rows>(job);
+}
+
+} // namespace KvKernels
+#endif

@@ -55,16 +55,3 @@ bool TestFolder::MakeSubfolder(const char* name)
     return CreateDirectoryA(target.c_str(), nullptr) != 0;
 }
 
-std::string ReadFileText(const std::string& path)
-{
-    std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return text;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
-    std::fclose(file);
-    return text;
-}

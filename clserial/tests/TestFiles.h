@@ -25,5 +25,3 @@ private:
 // The folder of the running test program.
 std::string ProgramFolder();
 
-// The whole content of a file ("" when it cannot be read).
-std::string ReadFileText(const std::string& path);

@@ -5,6 +5,7 @@
 #include "SerialScan.h"
 #include "SimInspector.h"
 #include "TestFiles.h"
+#include "TextFile.h"
 #include "clsersim.h"
 
 #include <windows.h>

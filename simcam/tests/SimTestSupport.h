@@ -20,5 +20,3 @@ public:
     int32_t initStatus = 0;
 };
 
-// Reads a whole text file ("" when it does not exist).
-std::string ReadTextFile(const std::string& path);

@@ -2,6 +2,7 @@
 #include "CameraRegisters.h"
 #include "ClProtocol.h"
 #include "SimTestSupport.h"
+#include "TextFile.h"
 #include "clsersim.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(SimTrace, ShowsRawCharactersAndDecodedFrames)
         const uint8_t word[4] = {0, 2, 0, 0};
         sim.port.WriteData(sim.ref, word, 4);
     }
-    std::string text = ReadTextFile(trace);
+    std::string text = ReadFileText(trace);
     const char* expected[] = {
         "port 0: camera 200001, sensor type 3",
         "port 1: empty",
@@ -66,7 +67,7 @@ TEST(SimStateDump, WrittenAtCloseAndOnRequest)
         sim.port.WriteRegister(sim.ref, REG_ROW_LIST_LOW, 5);
         sim.port.WriteRegister(sim.ref, REG_ROW_LIST_HIGH, 1);
     }
-    std::string text = ReadTextFile(dump);
+    std::string text = ReadFileText(dump);
     EXPECT_NE(std::string::npos, text.find("[port 0] camera")) << text;
     EXPECT_NE(std::string::npos, text.find("row list (1 rows): 261")) << text;
     EXPECT_NE(std::string::npos, text.find("  000: F8 01 56 49 4E 46 00")) << text;
@@ -74,7 +75,7 @@ TEST(SimStateDump, WrittenAtCloseAndOnRequest)
 
     std::string requested = TempPath("simstate2.txt");
     EXPECT_EQ(SIM_OK, SimWriteStateDump(requested.c_str()));
-    EXPECT_EQ(text, ReadTextFile(requested));
+    EXPECT_EQ(text, ReadFileText(requested));
     EXPECT_EQ(SIM_ERROR_FILE, SimWriteStateDump((TempPath("no-such-folder/") + "x.txt").c_str()));
 }
 
@@ -91,7 +92,7 @@ TEST(SimConfigFile, BadFileFallsBackAndSaysWhyInTheTrace)
     ASSERT_EQ(SIM_OK, SimGetConfigurationMessage(message, sizeof message));
     std::string expected = ini + " line 4: firmware_version must be a number from 0 to 255";
     EXPECT_EQ(0u, std::string(message).find(expected)) << message;
-    EXPECT_NE(std::string::npos, ReadTextFile(trace).find("configuration: " + expected)) << "relative trace path";
+    EXPECT_NE(std::string::npos, ReadFileText(trace).find("configuration: " + expected)) << "relative trace path";
     char shortText[8];
     ASSERT_EQ(SIM_OK, SimGetConfigurationMessage(shortText, sizeof shortText));
     EXPECT_EQ(7u, std::string(shortText).size());

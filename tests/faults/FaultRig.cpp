@@ -68,11 +68,6 @@ bool WriteWholeFile(const std::string& path, const std::string& text)
     return std::fclose(file) == 0;
 }
 
-std::string ReadWholeFile(const std::string& path)
-{
-    return ReadFileText(path);
-}
-
 std::string DistinctConfiguration()
 {
     // Odd spacing, a comment line and values the driver would keep: only an untouched file

@@ -6,6 +6,7 @@
 
 #include "Kvcore.h"
 #include "TestFiles.h"
+#include "TextFile.h"
 #include "clsersim.h"
 
 #include <windows.h>
@@ -42,8 +43,6 @@ struct SimInspection {
 // The camera's configuration file "<system directory>\%010u.xml".
 std::string ConfigurationPath(uint32_t cameraNumber);
 bool WriteWholeFile(const std::string& path, const std::string& text);
-// "" when the file cannot be read.
-std::string ReadWholeFile(const std::string& path);
 
 // A configuration file that no rewrite by the driver would reproduce byte for byte.
 std::string DistinctConfiguration();

@@ -59,7 +59,7 @@ TEST(OpenFaults, FailedOpenReportsItsCodeAndKeepsTheConfigurationFile)
         KvCameraHandle camera = reinterpret_cast<KvCameraHandle>(0x1234);
         EXPECT_EQ(c.expected, KvOpenCamera(cameras[0].cameraKey, &camera)) << c.what;
         EXPECT_EQ(reinterpret_cast<KvCameraHandle>(0x1234), camera) << c.what << ": no handle on failure";
-        EXPECT_EQ(DistinctConfiguration(), ReadWholeFile(configuration)) << c.what << ": configuration file changed";
+        EXPECT_EQ(DistinctConfiguration(), ReadFileText(configuration)) << c.what << ": configuration file changed";
         EXPECT_EQ(nullptr, GetModuleHandleA(kGrabber)) << c.what << ": the failed open left its DLL loaded";
     }
     DeleteFileA(configuration.c_str());
@@ -159,7 +159,7 @@ TEST(SessionFaults, EveryExportOnAFaultyLine)
         EXPECT_LT(seconds, 5.0) << c.name << ": a line fault ends the EEPROM write at once";
 
         EXPECT_EQ(KV_SUCCESS, session.Close()) << c.name;
-        std::string text = ReadWholeFile(configuration);
+        std::string text = ReadFileText(configuration);
         EXPECT_NE(std::string::npos, text.find("<Exposure>1000</Exposure>")) << c.name << ": " << text;
     }
     DeleteFileA(configuration.c_str());

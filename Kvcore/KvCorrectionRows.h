@@ -1,6 +1,6 @@
 // The per-pixel stages of a frame correction (reference columns, offset, gain), row by row.
-// Written once in plain C++ that compilers vectorise; on x86-64 a second copy is compiled for
-// AVX2 and chosen when the processor has it.
+// Written in plain C++ that compilers vectorise and, on x86-64, in AVX2 and AVX-512 copies that
+// are chosen when the processor has them.
 #ifndef KV_CORRECTION_ROWS_H
 #define KV_CORRECTION_ROWS_H
 

@@ -5,6 +5,7 @@
 #include "Kvcore.h"
 #include "SimInspector.h"
 #include "TestFiles.h"
+#include "TextFile.h"
 
 #include <windows.h>
 
@@ -92,18 +93,6 @@ std::string ConfigPath(uint32_t cameraNumber)
     char name[32];
     std::snprintf(name, sizeof name, "\\%010u.xml", cameraNumber);
     return std::string(directory) + name;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::string text;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return text;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(f);
-    return text;
 }
 
 void WriteFile(const std::string& path, const std::string& text)
@@ -411,7 +400,7 @@ TEST_F(CameraExports, ConfigurationFileAcrossOpens)
               "  <TriggerInCfg>0</TriggerInCfg>\r\n"
               "  <PostTriggerFrame>0</PostTriggerFrame>\r\n"
               "</Torvik-Configuration>\r\n",
-              ReadFile(ConfigPath(910001)));
+              ReadFileText(ConfigPath(910001)));
 
     // The value is read after the first ">", and "<Exposure>" is searched before "<Period>".
     WriteFile(ConfigPath(910001), "<Torvik-Configuration>\r\n"
@@ -428,7 +417,7 @@ TEST_F(CameraExports, ConfigurationFileAcrossOpens)
     EXPECT_EQ(1u, Get(camera, KV_PARAM_RECORD_MODE));
     EXPECT_EQ(0u, Get(camera, KV_PARAM_GAIN)) << "lines after the root end tag are not read";
     Close(camera);
-    const std::string saved = ReadFile(ConfigPath(910001));
+    const std::string saved = ReadFileText(ConfigPath(910001));
     EXPECT_NE(std::string::npos, saved.find("  <PostTriggerFrame>-1</PostTriggerFrame>\r\n")) << saved;
     EXPECT_NE(std::string::npos, saved.find("  <Exposure>100</Exposure>\r\n")) << saved;
 
@@ -592,7 +581,7 @@ TEST_F(CameraExports, CloseAfterUnloadDriver)
     ASSERT_EQ(KV_SUCCESS, KvUnloadDriver());
     ASSERT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_GAIN, 2, 0));
     Close(camera);
-    EXPECT_NE(std::string::npos, ReadFile(ConfigPath(910001)).find("<Gain>2</Gain>"));
+    EXPECT_NE(std::string::npos, ReadFileText(ConfigPath(910001)).find("<Gain>2</Gain>"));
     KvCameraHandle again = nullptr;
     EXPECT_EQ(KV_ERROR_NOT_FOUND, KvOpenCamera(1280, &again)) << "the unload forgot the discovery";
 }

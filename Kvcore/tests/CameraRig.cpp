@@ -1,6 +1,7 @@
 #include "CameraRig.h"
 
 #include "NativePlatform.h"
+#include "TextFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -85,12 +86,5 @@ void CameraRig::WriteConfig(uint32_t cameraNumber, const std::string& text) cons
 
 std::string CameraRig::ReadConfig(uint32_t cameraNumber) const
 {
-    std::string text;
-    std::FILE* f = std::fopen(ConfigPath(cameraNumber).c_str(), "rb");
-    if (f == nullptr)
-        return text;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(f);
-    return text;
+    return ReadFileText(ConfigPath(cameraNumber));
 }

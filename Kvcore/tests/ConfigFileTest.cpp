@@ -1,5 +1,6 @@
 // The configuration file: the exact text written, and the line-by-line reading rules.
 #include "KvConfigFile.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -61,19 +62,6 @@ protected:
         std::fclose(f);
     }
 
-    std::string ReadText()
-    {
-        std::string text;
-        std::FILE* f = std::fopen(path_.c_str(), "rb");
-        if (f == nullptr)
-            return text;
-        int c;
-        while ((c = std::fgetc(f)) != EOF)
-            text += static_cast<char>(c);
-        std::fclose(f);
-        return text;
-    }
-
     std::string directory_;
     std::string path_;
 };
@@ -96,15 +84,15 @@ TEST_F(ConfigFileTest, WritesTheFourteenLines)
               "  <TriggerInCfg>0</TriggerInCfg>\n"
               "  <PostTriggerFrame>0</PostTriggerFrame>\n"
               "</Torvik-Configuration>\n",
-              ReadText());
+              ReadFileText(path_));
 }
 
 TEST_F(ConfigFileTest, ValuesOf2To31AndAboveRoundTripThroughNegativeText)
 {
     Settings s{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0x80000000u, 0xFFFFFFFFu};
     ASSERT_EQ(1, KvWriteConfigurationFile(path_.c_str(), Settings::Fields(s).f));
-    EXPECT_NE(std::string::npos, ReadText().find("  <PostTriggerFrame>-1</PostTriggerFrame>\n"));
-    EXPECT_NE(std::string::npos, ReadText().find("  <TriggerInCfg>-2147483648</TriggerInCfg>\n"));
+    EXPECT_NE(std::string::npos, ReadFileText(path_).find("  <PostTriggerFrame>-1</PostTriggerFrame>\n"));
+    EXPECT_NE(std::string::npos, ReadFileText(path_).find("  <TriggerInCfg>-2147483648</TriggerInCfg>\n"));
     Settings back = Class2Defaults();
     ASSERT_EQ(1, KvReadConfigurationFile(path_.c_str(), Settings::Fields(back).f));
     for (int i = 0; i < KV_STORED_COUNT; ++i)

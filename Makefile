@@ -5,9 +5,10 @@ JOBS ?= $(shell nproc)
 CMAKE_WIN64 := cmake -S . -B $(BUILD)/win64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 CMAKE_WIN32 := cmake -S . -B $(BUILD)/win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
 CMAKE_NATIVE := cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+CMAKE_LINUX := cmake -S . -B $(BUILD)/linux -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 CMAKE_BENCH := cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DKV_BENCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: all deps dist win64 win32 native bench-build test demo bench fuzz installer clean
+.PHONY: all deps dist win64 win32 native linux bench-build test demo bench fuzz installer clean
 
 all: dist
 
@@ -26,15 +27,22 @@ native: deps
 	@$(CMAKE_NATIVE) >/dev/null
 	@cmake --build $(BUILD)/native -j $(JOBS) -- --no-print-directory
 
+# The Linux kit as shipped: the native build without the sanitizers, only what dist/ holds.
+LINUX_KIT := kvcore clsersim
+linux: deps
+	@$(CMAKE_LINUX) >/dev/null
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target $(LINUX_KIT) -- --no-print-directory
+
 bench-build: deps
 	@$(CMAKE_BENCH) >/dev/null
 	@cmake --build $(BUILD)/bench -j $(JOBS) -- --no-print-directory
 
-# The SDK tree: dist/include, dist/x64, dist/x86.
-dist: win64 win32
+# The SDK tree: dist/include, dist/x64, dist/x86, and the Linux kit in dist/linux-x64.
+dist: win64 win32 linux
 	@rm -rf dist
 	@cmake --install $(BUILD)/win64 --prefix dist >/dev/null
 	@cmake --install $(BUILD)/win32 --prefix dist >/dev/null
+	@cmake --install $(BUILD)/linux --prefix dist/linux-x64 >/dev/null
 	@echo "SDK tree in dist/"
 
 # The kit's installer, dist/KvSetup.exe (32-bit, around dist/x86/Prepkit.dll).

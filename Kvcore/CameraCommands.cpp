@@ -1,7 +1,7 @@
 // The recording commands and the sensor set-up sequences of the open and of Reset.
 #include "CCamera.h"
 #include "ClProtocol.h"
-#include "KvPlatform.h"
+#include "OsPlatform.h"
 #include "KvRegisters.h"
 
 namespace {
@@ -25,10 +25,10 @@ KvStatus CCamera::SendCommand(int32_t command)
             ApplyGainClass1();
         WriteRegister(REG_RECORD_SETUP, 19);
         WriteRegisterBytes(REG_RECORD_START, 0, 4);
-        KvSleepMilliseconds(1);
+        OsSleepMilliseconds(1);
         const uint32_t frames = m_postTriggerFrame == 0 ? 0 : m_postTriggerFrame - 1u;
         WriteRegisterBytes(REG_POST_TRIGGER, frames, 3);
-        KvSleepMilliseconds(1);
+        OsSleepMilliseconds(1);
         WriteControlRegister();
         WriteRegister(REG_STATUS, REC_START);
         if (m_recordMode == 0)
@@ -55,7 +55,7 @@ KvStatus CCamera::SendCommand(int32_t command)
 void CCamera::PulseStrobe()
 {
     WriteRegister(REG_STROBE, 1);
-    KvSleepMilliseconds(1);
+    OsSleepMilliseconds(1);
     WriteRegister(REG_STROBE, 0);
 }
 

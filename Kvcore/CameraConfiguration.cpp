@@ -2,7 +2,7 @@
 // system directory, one file per camera number).
 #include "CCamera.h"
 #include "KvConfigFile.h"
-#include "KvPlatform.h"
+#include "OsPlatform.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ namespace {
 bool KvConfigurationPath(uint32_t cameraNumber, char path[KV_CONFIG_PATH_SIZE])
 {
     char directory[KV_CONFIG_PATH_SIZE];
-    if (!KvGetSystemDirectory(directory, sizeof directory))
+    if (!OsConfigurationDirectory(directory, sizeof directory))
         return false;
     return KvBuildConfigurationPath(directory, cameraNumber, path);
 }

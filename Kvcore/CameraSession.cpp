@@ -4,7 +4,7 @@
 #include "CCamera.h"
 #include "KvBaudRate.h"
 #include "KvCalibrationStore.h"
-#include "KvPlatform.h"
+#include "OsPlatform.h"
 #include "KvRegisters.h"
 #include "KvSensorClass.h"
 
@@ -44,7 +44,7 @@ KvStatus CCamera::OpenSession(const KvCameraDescriptor& descriptor, CCLPort* por
         return KV_ERROR_NOT_FOUND;
 
     KvSetPortBaudRate(*m_port, m_serialRef, KvBaudFallback::Open);
-    KvSleepMilliseconds(100);
+    OsSleepMilliseconds(100);
     m_port->ReadInfoBlock(m_serialRef, m_info); // an unreadable block leaves m_info all zero
 
     ClearParameterArea();

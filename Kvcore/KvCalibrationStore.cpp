@@ -1,6 +1,6 @@
 #include "KvCalibrationStore.h"
 
-#include "KvCalibrationDirectory.h"
+#include "OsPlatform.h"
 
 #include <cstdio>
 
@@ -79,14 +79,13 @@ bool MakeCalibrationFilePath(uint32_t cameraNumber, char path[KV_CALIBRATION_PAT
     if (GetCalibrationDirectory(CALDIR_CALIBRATION, directory, sizeof directory) != 0)
         return false;
     MakeCalibrationFileName(cameraNumber, name);
-    int n = std::snprintf(path, KV_CALIBRATION_PATH_SIZE, "%s\\%s", directory, name);
-    return n > 0 && n < KV_CALIBRATION_PATH_SIZE;
+    return OsJoinPath(path, KV_CALIBRATION_PATH_SIZE, directory, name);
 }
 
 int CalibrationFileExists(uint32_t cameraNumber)
 {
     char path[KV_CALIBRATION_PATH_SIZE];
-    return MakeCalibrationFilePath(cameraNumber, path) && KvCalibrationPathExists(path) ? 1 : 0;
+    return MakeCalibrationFilePath(cameraNumber, path) && OsFileExists(path) ? 1 : 0;
 }
 
 void ScanCalibrationFile(uint32_t cameraNumber, CalibrationFileSummary* summary)

@@ -1,6 +1,6 @@
 #include "KvCameraSessions.h"
 
-#include "ClPlatform.h"
+#include "OsPlatform.h"
 #include "KvDriverState.h"
 
 #include <cstdio>
@@ -16,11 +16,10 @@ void KvLoadSerialDll(CCLPort& port, const char* dllFileName)
 {
     if (dllFileName[0] == '\0')
         return;
-    char path[260];
-    const int n = std::snprintf(path, sizeof path, "%s\\%s", g_driver.serialDirectory, dllFileName);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path)
+    char path[OS_PATH_SIZE];
+    if (!OsJoinPath(path, sizeof path, g_driver.serialDirectory, dllFileName))
         return;
-    port.library = ClLoadLibrary(path);
+    port.library = OsLoadLibrary(path);
     if (port.library != nullptr)
         port.BindFunctions();
 }

@@ -1,5 +1,7 @@
 #include "KvConfigFile.h"
 
+#include "OsPlatform.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -42,12 +44,9 @@ bool KvBuildConfigurationPath(const char* directory, uint32_t cameraNumber, char
     path[0] = '\0';
     if (directory == nullptr)
         return false;
-    const int n = std::snprintf(path, KV_CONFIG_PATH_SIZE, "%s\\%010u.xml", directory, static_cast<unsigned>(cameraNumber));
-    if (n < 0 || n >= KV_CONFIG_PATH_SIZE) {
-        path[0] = '\0';
-        return false;
-    }
-    return true;
+    char name[16]; // ten digits and ".xml"
+    std::snprintf(name, sizeof name, "%010u.xml", static_cast<unsigned>(cameraNumber));
+    return OsJoinPath(path, KV_CONFIG_PATH_SIZE, directory, name);
 }
 
 uint32_t KvParseElementValue(const char* line)

@@ -28,7 +28,7 @@ typedef uint32_t* KvStoredFields[KV_STORED_COUNT];
 
 enum { KV_CONFIG_PATH_SIZE = 260 };
 
-// "<directory>\<cameraNumber as ten digits>.xml" into path (KV_CONFIG_PATH_SIZE bytes). Returns
+// "<directory><separator><cameraNumber as ten digits>.xml" into path (KV_CONFIG_PATH_SIZE bytes). Returns
 // false, with path empty, when the directory is null or the path does not fit.
 bool KvBuildConfigurationPath(const char* directory, uint32_t cameraNumber, char path[KV_CONFIG_PATH_SIZE]);
 

@@ -2,7 +2,8 @@
 
 #include "KvBaudRate.h"
 #include "KvDriverState.h"
-#include "KvPlatform.h"
+#include "KvPortProbe.h"
+#include "OsPlatform.h"
 #include "SerialDirectory.h"
 #include "SerialScan.h"
 
@@ -29,10 +30,10 @@ void KvProbeSerialDll(CCLSerial& scanner, const char* fileName, const SerialDllI
         if (port.clSerialInit(portIndex, &serialRef) != CL_ERR_NO_ERR || serialRef == nullptr)
             continue;
         SetPortBaudRate(port, serialRef);
-        KvSleepMilliseconds(100);
+        OsSleepMilliseconds(100);
         KvCameraDescriptor descriptor;
         std::memset(&descriptor, 0, sizeof descriptor);
-        if (port.ProbePort(serialRef, portIndex, fileName, &descriptor) == 0 &&
+        if (ProbePort(port, serialRef, portIndex, fileName, &descriptor) == 0 &&
             KvAppendDescriptor(descriptor, fileName))
             ++discovery.cameraCount;
         if (port.IsBound(port.clSerialClose))

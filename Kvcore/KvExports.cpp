@@ -5,7 +5,7 @@
 #include "KvDiscovery.h"
 #include "KvDriverState.h"
 #include "KvImageCorrection.h"
-#include "KvModuleVersion.h"
+#include "OsPlatform.h"
 
 #include <new>
 
@@ -22,7 +22,7 @@ KV_API KvStatus KV_CALL KvGetVersion(uint16_t* major, uint16_t* minor)
 {
     if (major == nullptr || minor == nullptr)
         return KV_ERROR_INVALID_ARG;
-    KvReadOwnFileVersion(major, minor); // an unreadable resource leaves the outputs as they were
+    OsReadOwnVersion(major, minor); // an unreadable resource leaves the outputs as they were
     return KV_SUCCESS;
 }
 

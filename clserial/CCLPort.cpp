@@ -73,7 +73,7 @@ int32_t CCLPort::ReadInfoBlock(hSerRef serialRef, uint8_t* block)
     if (SendChars(serialRef, frame, CL_WRITE_FRAME_SIZE, CL_TIMEOUT_REGISTER_MS) != CL_ERR_NO_ERR)
         return -1;
 
-    ClSleepMilliseconds(CL_INFO_PAUSE_MS);
+    OsSleepMilliseconds(CL_INFO_PAUSE_MS);
 
     uint8_t reply[CL_INFO_WIRE_SIZE] = {};
     if (!IsBound(clSerialRead))
@@ -93,10 +93,10 @@ int32_t CCLPort::ReadInfoBlock(hSerRef serialRef, uint8_t* block)
 
 int32_t CCLPort::WriteBlockAndWait(hSerRef serialRef, const uint8_t* data, uint32_t size)
 {
-    return WriteBlockAndWait(serialRef, data, size, ClPumpThreadMessages);
+    return WriteBlockAndWait(serialRef, data, size, OsPumpThreadMessages);
 }
 
-int32_t CCLPort::WriteBlockAndWait(hSerRef serialRef, const uint8_t* data, uint32_t size, ClMessagePump pump)
+int32_t CCLPort::WriteBlockAndWait(hSerRef serialRef, const uint8_t* data, uint32_t size, OsMessagePump pump)
 {
     // The length word travels as a 16-bit multiple of 4.
     const uint32_t n = size & 0xFFFCu;
@@ -138,7 +138,7 @@ int32_t CCLPort::WriteBlockAndWait(hSerRef serialRef, const uint8_t* data, uint3
             return result;
         if ((status & STATUS_BUSY) == 0)
             return 0;
-        if (pump() == ClPumpResult::Quit)
+        if (pump() == OsPumpResult::Quit)
             return -1;
     }
 }

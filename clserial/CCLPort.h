@@ -8,11 +8,9 @@
 #pragma once
 
 #include "CCLSerial.h"
-#include "ClPlatform.h"
+#include "OsPlatform.h"
 
 #include <cstdint>
-
-struct KvCameraDescriptor;
 
 class CCLPort : public CCLSerial {
 public:
@@ -50,22 +48,7 @@ public:
     int32_t WriteBlockAndWait(hSerRef serialRef, const uint8_t* data, uint32_t size);
 
     // The same with the message pump given: tests drive the wait with a scripted queue.
-    int32_t WriteBlockAndWait(hSerRef serialRef, const uint8_t* data, uint32_t size, ClMessagePump pump);
-
-    // Driver operations built on the five above; the driver defines them (Kvcore), the list
-    // dialog never calls them.
-
-    // Discovery probe of the port serialIndex (serialRef open): fills the whole 180-byte
-    // descriptor and returns 0 when a camera of the family answered with its information block;
-    // -1 otherwise (the descriptor's content is then unspecified).
-    int32_t ProbePort(hSerRef serialRef, uint32_t portIndex, const char* dllFileName, KvCameraDescriptor* descriptor);
-
-    // Reads the information block (write 0; block holds 504 bytes, with the live values of
-    // registers 2 and 3 at 0xD4 and 0xD6) or programs the first length bytes of block (at most
-    // 512, followed by zeros) into the camera's EEPROM. Results: 0; -1 for a block without
-    // signature, a frame that cannot be sent, or a camera that stays busy for 10 seconds; the
-    // transport results of ReadInfoBlock and ReadRegister.
-    int32_t ReadWriteEeprom(hSerRef serialRef, int32_t write, uint8_t* block, int32_t length);
+    int32_t WriteBlockAndWait(hSerRef serialRef, const uint8_t* data, uint32_t size, OsMessagePump pump);
 
 private:
     int32_t SendChars(hSerRef serialRef, const uint8_t* chars, uint32_t count, uint32_t timeoutMs);

@@ -1,6 +1,6 @@
 #include "CCLSerial.h"
 
-#include "ClPlatform.h"
+#include "OsPlatform.h"
 
 CCLSerial::~CCLSerial()
 {
@@ -10,7 +10,7 @@ CCLSerial::~CCLSerial()
 void CCLSerial::ReleaseLibrary()
 {
     if (ownsLibrary != 0 && library != nullptr)
-        ClFreeLibrary(library);
+        OsFreeLibrary(library);
     library = nullptr;
     ownsLibrary = 0;
 }
@@ -20,7 +20,7 @@ namespace {
 template <typename Fn>
 Fn ClBind(void* library, const char* name)
 {
-    return reinterpret_cast<Fn>(ClFindSymbol(library, name));
+    return reinterpret_cast<Fn>(OsFindSymbol(library, name));
 }
 
 } // namespace

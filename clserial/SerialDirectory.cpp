@@ -1,10 +1,29 @@
 #include "SerialDirectory.h"
 
-#include <cstring>
+#include "ClText.h"
+#include "OsPlatform.h"
 
-void RemoveTrailingBackslash(char* directory)
+bool LocateSerialDirectory(char (&directory)[CL_DIRECTORY_SIZE])
 {
-    size_t length = std::strlen(directory);
-    if (length > 0 && directory[length - 1] == '\\')
-        directory[length - 1] = '\0';
+    return OsLocateSerialDirectory(directory, sizeof directory);
+}
+
+bool DriverSerialDirectory(const char* given, char (&directory)[CL_DIRECTORY_SIZE])
+{
+    if (given != nullptr) {
+        if (!ClCopyBounded(given, directory, sizeof directory))
+            return false;
+    } else {
+        LocateSerialDirectory(directory);
+    }
+    OsRemoveTrailingSeparator(directory);
+    return true;
+}
+
+bool ListerSerialDirectory(char (&directory)[CL_DIRECTORY_SIZE])
+{
+    bool fromSetting = LocateSerialDirectory(directory);
+    if (fromSetting)
+        OsRemoveTrailingSeparator(directory);
+    return fromSetting;
 }

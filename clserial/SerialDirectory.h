@@ -1,23 +1,20 @@
-// The Camera Link serial directory: where the frame grabbers' serial DLLs are gathered.
+// The Camera Link serial directory: where the frame grabbers' serial libraries are gathered.
 #pragma once
 
 #include <cstddef>
 
 constexpr size_t CL_DIRECTORY_SIZE = 256;
 
-// Writes the directory named by HKEY_LOCAL_MACHINE\Software\cameralink, value "CLSERIALPATH",
-// into `directory` as stored (the type is not checked, nothing is expanded, no separator is
-// removed); else the Windows system directory. Returns true when it came from the registry.
-// A value that does not fit 255 characters and its terminator counts as unreadable.
+// The directory the machine's setting names (OsLocateSerialDirectory: the registry value
+// "CLSERIALPATH" under Windows, the environment variable CLSERIALPATH under Linux) as stored,
+// else the platform's default. Returns true when it came from the setting. A setting that does
+// not fit 255 characters and its terminator counts as unset.
 bool LocateSerialDirectory(char (&directory)[CL_DIRECTORY_SIZE]);
 
-// Removes one trailing backslash, if any: only the last character is looked at.
-void RemoveTrailingBackslash(char* directory);
-
 // The directory driver discovery scans: `given` when not null, else the located one; in both
-// cases without one trailing backslash. False (directory untouched) when `given` does not fit.
+// cases without one trailing separator. False (directory untouched) when `given` does not fit.
 bool DriverSerialDirectory(const char* given, char (&directory)[CL_DIRECTORY_SIZE]);
 
 // The directory the list dialog shows and scans: the located one, without one trailing
-// backslash only when it came from the registry. Returns true when it came from the registry.
+// separator only when it came from the setting. Returns true when it came from the setting.
 bool ListerSerialDirectory(char (&directory)[CL_DIRECTORY_SIZE]);

@@ -1,5 +1,5 @@
-// The scan of the serial directory for "clser*.dll" files, shared by driver discovery and the
-// list dialog: one scanning object is moved through load, bind, query, use and release for
+// The scan of the serial directory for serial libraries ("clser*.dll"; on Linux "clser*.so" and
+// "libclser*.so"), shared by driver discovery, the list dialog and kvtool: one scanning object is moved through load, bind, query, use and release for
 // every DLL in turn.
 #pragma once
 
@@ -11,7 +11,7 @@
 using SerialDllVisitor = void (*)(CCLSerial& scanner, const char* fileName, const SerialDllInfo& info,
                                   void* context);
 
-// Scans `directory` (without trailing backslash) with `scanner`, which must be empty. Entries
+// Scans `directory` (without trailing separator) with `scanner`, which must be empty. Entries
 // that are directories, that the driver excludes (user Driver) or that do not load are skipped
 // silently, as are entries whose pattern or full path would not fit 256 characters. Returns the
 // number of DLLs visited.

@@ -2,6 +2,7 @@
 // order. Every port operation must end with a result (no hang, no overrun) whatever comes back.
 #include "CCLPort.h"
 #include "ClProtocol.h"
+#include "OsPlatform.h"
 
 #include <cstring>
 
@@ -32,15 +33,21 @@ CLINT32 CLSERIALCC FakeFlush(hSerRef)
     return CL_ERR_NO_ERR;
 }
 
-ClPumpResult NoMessages()
+OsPumpResult NoMessages()
 {
-    return ClPumpResult::Continue;
+    return OsPumpResult::Continue;
 }
 
 } // namespace
 
 // The camera's preparation pause is not waited for here: the replies are all there already.
-void ClSleepMilliseconds(uint32_t) {}
+void NoPause(uint32_t) {}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    OsReplaceSleep(NoPause);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,33 +5,15 @@
 // parameter settings (parameter id, then a 32-bit value) tried on the open session (a Gain costs
 // a bias load of 800 register writes: more settings would only slow the search).
 #include "CCamera.h"
-#include "KvCalibrationDirectory.h"
-#include "KvPlatform.h"
+#include "KvPortProbe.h"
+#include "OsPlatform.h"
 #include "SimInstance.h"
 #include "SimSerialApi.h"
 #include "clsersim.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-
-// The fuzzer waits for nothing and finds no files: the session's pauses, the serial layer's pause,
-// the system directory (no configuration file) and the calibration directory (no calibration file).
-void KvSleepMilliseconds(uint32_t) {}
-void ClSleepMilliseconds(uint32_t) {}
-bool KvGetSystemDirectory(char* buffer, uint32_t size)
-{
-    if (size > 0)
-        buffer[0] = '\0';
-    return false;
-}
-int GetCalibrationDirectory(int, char*, int)
-{
-    return -1;
-}
-bool KvCalibrationPathExists(const char*)
-{
-    return false;
-}
 
 namespace {
 
@@ -50,6 +32,8 @@ void BindSimulatedCamera(CCLPort& port)
     port.clGetSerialPortIdentifier = clGetSerialPortIdentifier;
 }
 
+void NoPause(uint32_t) {}
+
 void Check(bool condition)
 {
     if (!condition)
@@ -57,6 +41,16 @@ void Check(bool condition)
 }
 
 } // namespace
+
+// The fuzzer waits for nothing and finds no files: the session's pauses and the serial layer's
+// pause return at once, and the configuration and calibration folders do not exist.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    OsReplaceSleep(NoPause);
+    setenv("KVCORE_CONFIG_DIR", "/nonexistent/kvcore-fuzz", 1);
+    setenv("ZORCOMMON", "/nonexistent/kvcore-fuzz", 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -75,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         hSerRef ref = nullptr;
         if (clSerialInit(0, &ref) != CL_ERR_NO_ERR)
             return 0;
-        int32_t found = probe.ProbePort(ref, 0, "clsersim.dll", &descriptor);
+        int32_t found = ProbePort(probe, ref, 0, "clsersim.dll", &descriptor);
         clSerialClose(ref);
         if (found != 0)
             return 0;

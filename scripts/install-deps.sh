@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  make cmake g++ clang libclang-rt-14-dev llvm python3
+  make cmake g++ clang libclang-rt-14-dev llvm python3 pkg-config
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine wine64 wine32:i386
   xvfb xauth x11-apps imagemagick

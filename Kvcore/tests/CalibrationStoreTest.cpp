@@ -37,24 +37,25 @@ TEST(CalibrationFileName, FollowsTheCameraNumber)
 
 using CalibrationStore = CalibrationFixture;
 
-TEST_F(CalibrationStore, PathIsDirectoryBackslashName)
+TEST_F(CalibrationStore, PathIsDirectorySeparatorName)
 {
     char path[KV_CALIBRATION_PATH_SIZE];
     ASSERT_TRUE(MakeCalibrationFilePath(kCamera, path));
-    EXPECT_EQ(m_directory + "\\vemto_tq_00004711.dat", path);
+    EXPECT_EQ(m_directory + "/vemto_tq_00004711.dat", path);
 }
 
 TEST_F(CalibrationStore, PathThatDoesNotFitMeansNoFile)
 {
-    // "\vemto_tq_00004711.dat" is 22 characters: a 237-character directory fills 259 bytes.
-    std::string fits = "/" + std::string(236, 'd');
-    KvTestSetCalibrationDirectory(fits.c_str());
+    // "/vemto_tq_00004711.dat" is 22 characters: a 237-character directory ("$ZORCOMMON" and
+    // "/CameraFiles") fills 259 bytes.
+    std::string fits = "/" + std::string(236 - 12, 'd');
+    setenv("ZORCOMMON", fits.c_str(), 1);
     char path[KV_CALIBRATION_PATH_SIZE];
     EXPECT_TRUE(MakeCalibrationFilePath(kCamera, path));
     EXPECT_EQ(259u, std::strlen(path));
 
     std::string tooLong = fits + "d";
-    KvTestSetCalibrationDirectory(tooLong.c_str());
+    setenv("ZORCOMMON", tooLong.c_str(), 1);
     EXPECT_FALSE(MakeCalibrationFilePath(kCamera, path));
     EXPECT_EQ(0, CalibrationFileExists(kCamera));
     CalibrationFileSummary summary = {7, 7};
@@ -64,7 +65,8 @@ TEST_F(CalibrationStore, PathThatDoesNotFitMeansNoFile)
     uint8_t map[4] = {9, 9, 9, 9};
     EXPECT_EQ(0, LoadCalibrationItem(kCamera, CCF_RECORD_OFFSET, 0, sizeof map, map));
 
-    KvTestSetCalibrationDirectory(nullptr); // a directory that cannot be resolved
+    // A calibration directory that does not fit its 260 bytes cannot be resolved at all.
+    setenv("ZORCOMMON", std::string(300, 'd').c_str(), 1);
     EXPECT_FALSE(MakeCalibrationFilePath(kCamera, path));
     EXPECT_EQ(0, CalibrationFileExists(kCamera));
 }

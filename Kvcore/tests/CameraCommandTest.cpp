@@ -2,6 +2,7 @@
 // and the discovery probe, on the fake camera line.
 #include "CameraRig.h"
 #include "KvBiasDac.h"
+#include "KvPortProbe.h"
 
 #include <chrono>
 #include <cstring>
@@ -264,7 +265,7 @@ TEST_F(CommandTest, ProbeDescribesTheCamera)
         ASSERT_EQ(0, port.clSerialInit(0, &ref));
         KvCameraDescriptor d;
         std::memset(&d, 0xFF, sizeof d);
-        ASSERT_EQ(0, port.ProbePort(ref, c.port, c.dll, &d)) << c.dll;
+        ASSERT_EQ(0, ProbePort(port, ref, c.port, c.dll, &d)) << c.dll;
         EXPECT_EQ(180u, d.structSize);
         EXPECT_EQ(0u, d.isOpen);
         EXPECT_EQ(c.key, d.cameraKey) << c.dll;
@@ -287,7 +288,7 @@ TEST_F(CommandTest, ProbeDescribesTheCamera)
     hSerRef ref = nullptr;
     ASSERT_EQ(0, port.clSerialInit(0, &ref));
     KvCameraDescriptor d;
-    EXPECT_EQ(-1, port.ProbePort(ref, 0, "clserbit.dll", &d));
+    EXPECT_EQ(-1, ProbePort(port, ref, 0, "clserbit.dll", &d));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "CameraRig.h"
 
-#include "NativePlatform.h"
 #include "TextFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -12,16 +12,14 @@ void CameraRig::SetUp()
     char pattern[] = "/tmp/kvsystemXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     directory_ = pattern;
-    KvTestSetSystemDirectory(directory_.c_str());
+    setenv("KVCORE_CONFIG_DIR", directory_.c_str(), 1);
 }
 
 void CameraRig::TearDown()
 {
     delete camera_;
     camera_ = nullptr;
-    KvTestSetSystemDirectory(nullptr);
-    // The configuration files are named "<directory>\<number>.xml": on this platform they lie
-    // beside the directory, with the directory's name as their prefix.
+    unsetenv("KVCORE_CONFIG_DIR");
     for (uint32_t number : {4711u, 123456u, 0u})
         std::remove(ConfigPath(number).c_str());
     rmdir(directory_.c_str());
@@ -72,7 +70,7 @@ void CameraRig::OpenReady(uint32_t sensorClass, uint32_t sensorVariant, uint32_t
 std::string CameraRig::ConfigPath(uint32_t cameraNumber) const
 {
     char name[32];
-    std::snprintf(name, sizeof name, "\\%010u.xml", cameraNumber);
+    std::snprintf(name, sizeof name, "/%010u.xml", cameraNumber);
     return directory_ + name;
 }
 

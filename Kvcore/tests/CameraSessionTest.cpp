@@ -3,8 +3,8 @@
 #include "CameraRig.h"
 #include "KvBaudRate.h"
 #include "KvDriverState.h"
-#include "NativePlatform.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -153,9 +153,10 @@ TEST_F(SessionTest, CloseWritesTheFileAndClosesThePort)
     EXPECT_EQ(0xFFFFFFFFu, camera_->m_postTriggerFrame);
 }
 
-TEST_F(SessionTest, NoSystemDirectoryMeansNoFile)
+TEST_F(SessionTest, NoConfigurationDirectoryMeansNoFile)
 {
-    KvTestSetSystemDirectory(nullptr);
+    // A folder that does not fit a path is refused, never cut to another one.
+    setenv("KVCORE_CONFIG_DIR", std::string(300, 'd').c_str(), 1);
     OpenReady(2, 2, 12);
     EXPECT_EQ(0, camera_->SaveConfiguration());
     EXPECT_EQ(0, camera_->LoadConfiguration());

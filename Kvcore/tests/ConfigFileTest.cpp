@@ -1,5 +1,6 @@
 // The configuration file: the exact text written, and the line-by-line reading rules.
 #include "KvConfigFile.h"
+#include "OsPlatform.h"
 #include "TextFile.h"
 
 #include <gtest/gtest.h>
@@ -160,12 +161,13 @@ TEST_F(ConfigFileTest, MissingFileIsNotRead)
 TEST(KvConfigPath, TenDigitNamesAndPathsThatDoNotFit)
 {
     char path[KV_CONFIG_PATH_SIZE];
-    ASSERT_TRUE(KvBuildConfigurationPath("C:\\windows\\system32", 123456, path));
-    EXPECT_STREQ("C:\\windows\\system32\\0000123456.xml", path);
+    const std::string separator(1, kOsPathSeparator);
+    ASSERT_TRUE(KvBuildConfigurationPath("/etc/kvcore", 123456, path));
+    EXPECT_EQ("/etc/kvcore" + separator + "0000123456.xml", path);
     ASSERT_TRUE(KvBuildConfigurationPath("C:", 4294967295u, path));
-    EXPECT_STREQ("C:\\4294967295.xml", path);
+    EXPECT_EQ("C:" + separator + "4294967295.xml", path);
 
-    // 244 characters + backslash + 14 = 259: fits with its terminator; one more does not.
+    // 244 characters + separator + 14 = 259: fits with its terminator; one more does not.
     const std::string fits(244, 'd');
     EXPECT_TRUE(KvBuildConfigurationPath(fits.c_str(), 1, path));
     EXPECT_EQ(259u, std::string(path).size());

@@ -352,9 +352,9 @@ TEST_F(ImageCorrection, MapsAreReadOnlyWhenTheIndexChanges)
     const std::vector<uint8_t> raw(4, 200);
     std::vector<uint8_t> out(4);
     auto correct = [&](uint32_t offsetIndex, uint32_t gainIndex, uint32_t flags) {
-        const unsigned before = KvTestCalibrationDirectoryLookups();
+        const unsigned before = FileOpens();
         EXPECT_EQ(KV_SUCCESS, image.CorrectData(Request(raw, out, {0, 0, 4, 1, flags, 0, 0}, offsetIndex, gainIndex)));
-        return KvTestCalibrationDirectoryLookups() - before;
+        return FileOpens() - before;
     };
     EXPECT_EQ(1u, correct(5, 0, 1));
     EXPECT_EQ(51, image.offsetMap[0]);
@@ -374,12 +374,12 @@ TEST_F(ImageCorrection, MapsAreReadOnlyWhenTheIndexChanges)
 
     // KvImageGetCorrectionBuffer: the offset map takes precedence; a short buffer reads nothing.
     std::vector<uint8_t> map(1280 * 1024 + 1, 0xEE);
-    unsigned before = KvTestCalibrationDirectoryLookups();
+    unsigned before = FileOpens();
     EXPECT_EQ(KV_ERROR_BUFFER_TOO_SMALL, image.GetCorrectionBuffer(2, 3, map.data(), 1280 * 1024 - 1));
-    EXPECT_EQ(before, KvTestCalibrationDirectoryLookups());
+    EXPECT_EQ(before, FileOpens());
     EXPECT_EQ(0xEE, map[0]);
     EXPECT_EQ(KV_SUCCESS, image.GetCorrectionBuffer(2, 3, map.data(), 1280 * 1024));
-    EXPECT_EQ(before + 1, KvTestCalibrationDirectoryLookups());
+    EXPECT_EQ(before + 1, FileOpens());
     EXPECT_EQ((std::vector<uint8_t>{21, 22, 23, 24, 0, 0xEE}),
               (std::vector<uint8_t>{map[0], map[1], map[2], map[3], map[4], map[1280 * 1024]}));
     std::vector<uint8_t> gain(1280 * 1024 * 2);
@@ -441,11 +441,11 @@ TEST_F(ImageCorrection, RepeatedCorrectionsAllocateNothingLargeAndReadNoFile)
             w.flags = flags;
             ASSERT_EQ(KV_SUCCESS, image.CorrectData(Request(raw, out, w))); // may prepare helpers
             const size_t allocations = g_largeAllocations;
-            const unsigned lookups = KvTestCalibrationDirectoryLookups();
+            const unsigned lookups = FileOpens();
             for (int repeat = 0; repeat < 3; ++repeat)
                 ASSERT_EQ(KV_SUCCESS, image.CorrectData(Request(raw, out, w)));
             EXPECT_EQ(allocations, g_largeAllocations) << "variant " << variant << " flags " << flags;
-            EXPECT_EQ(lookups, KvTestCalibrationDirectoryLookups()) << "variant " << variant << " flags " << flags;
+            EXPECT_EQ(lookups, FileOpens()) << "variant " << variant << " flags " << flags;
         }
     }
     __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);

@@ -1,6 +1,6 @@
 // Binding real DLLs by name, and the directory scan shared by driver discovery and the list.
 #include "CCLPort.h"
-#include "ClPlatform.h"
+#include "OsPlatform.h"
 #include "SerialScan.h"
 #include "TestFiles.h"
 
@@ -33,7 +33,7 @@ TEST(ClBinding, OlderPortCountNameIsBoundInItsPlace)
     ASSERT_TRUE(folder.CopyDll("cltest_numports.dll", "clserold.dll"));
     {
         CCLPort port;
-        port.library = ClLoadLibrary((folder.Path() + "\\clserold.dll").c_str());
+        port.library = OsLoadLibrary((folder.Path() + "\\clserold.dll").c_str());
         ASSERT_NE(nullptr, port.library);
         EXPECT_EQ(0, port.ownsLibrary);
         EXPECT_EQ(1, port.BindFunctions());
@@ -53,7 +53,7 @@ TEST(ClBinding, DllWithoutStandardNamesIsBoundEmptyAndReleased)
     TestFolder folder;
     ASSERT_TRUE(folder.CopyDll("cltest_noexports.dll", "clsernone.dll"));
     CCLSerial dll;
-    dll.library = ClLoadLibrary((folder.Path() + "\\clsernone.dll").c_str());
+    dll.library = OsLoadLibrary((folder.Path() + "\\clsernone.dll").c_str());
     ASSERT_NE(nullptr, dll.library);
     EXPECT_EQ(1, dll.BindFunctions());
     EXPECT_EQ(0, BoundCount(dll));
@@ -68,7 +68,7 @@ TEST(ClBinding, NewerPortCountNameWinsOverTheOlder)
     TestFolder folder;
     ASSERT_TRUE(folder.CopyDll("cltest_fullapi.dll", "clserfull.dll"));
     CCLSerial dll;
-    dll.library = ClLoadLibrary((folder.Path() + "\\clserfull.dll").c_str());
+    dll.library = OsLoadLibrary((folder.Path() + "\\clserfull.dll").c_str());
     ASSERT_NE(nullptr, dll.library);
     dll.BindFunctions();
     EXPECT_EQ(12, BoundCount(dll));

@@ -234,15 +234,15 @@ TEST(ClPortBlock, Size1027StreamsTheLengthWord1024And1024Bytes)
 }
 
 int gPumpCalls;
-ClPumpResult CountingPump()
+OsPumpResult CountingPump()
 {
     ++gPumpCalls;
-    return ClPumpResult::Continue;
+    return OsPumpResult::Continue;
 }
-ClPumpResult QuittingPump()
+OsPumpResult QuittingPump()
 {
     ++gPumpCalls;
-    return ClPumpResult::Quit;
+    return OsPumpResult::Quit;
 }
 
 TEST(ClPortBlock, WaitPollsWithoutPauseAndRunsTheQueueBetweenPolls)

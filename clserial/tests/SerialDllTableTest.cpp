@@ -1,6 +1,7 @@
 // The known serial DLL table, the excluded names and what a scan asks every DLL.
 #include "KnownSerialDlls.h"
 #include "SerialDllQuery.h"
+#include "OsPlatform.h"
 #include "SerialDirectory.h"
 
 #include <gtest/gtest.h>
@@ -42,17 +43,23 @@ TEST(KnownSerialDlls, ExcludedNamesMatchTheWholeNameInAnyCase)
         EXPECT_EQ(c.excluded, IsExcludedSerialDll(c.name)) << c.name;
 }
 
-TEST(SerialDirectoryText, OnlyOneTrailingBackslashGoes)
+TEST(SerialDirectoryText, OnlyOneTrailingSeparatorGoes)
 {
+    // Written with '|' for the platform's separator.
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"C:\\cl\\", "C:\\cl"}, {"C:\\cl\\\\", "C:\\cl\\"}, {"C:\\cl", "C:\\cl"}, {"", ""}, {"\\", ""}};
+    } cases[] = {{"C:|cl|", "C:|cl"}, {"C:|cl||", "C:|cl|"}, {"C:|cl", "C:|cl"}, {"", ""}, {"|", ""}};
+    auto native = [](std::string text) {
+        for (char& c : text)
+            c = c == '|' ? kOsPathSeparator : c;
+        return text;
+    };
     for (const Case& c : cases) {
         char buffer[CL_DIRECTORY_SIZE];
-        std::strcpy(buffer, c.in);
-        RemoveTrailingBackslash(buffer);
-        EXPECT_STREQ(c.out, buffer) << c.in;
+        std::strcpy(buffer, native(c.in).c_str());
+        OsRemoveTrailingSeparator(buffer);
+        EXPECT_EQ(native(c.out), buffer) << c.in;
     }
 }
 

@@ -1,7 +1,7 @@
 // clsersim.dll as a host meets it: found by the scan, bound like any serial DLL, configured by
 // the file named after it, and inspected through its extra exports in the same loaded copy.
 #include "CCLPort.h"
-#include "ClPlatform.h"
+#include "OsPlatform.h"
 #include "SerialScan.h"
 #include "SimInspector.h"
 #include "TestFiles.h"
@@ -69,7 +69,7 @@ TEST(ClsersimDll, RenamedCopyReadsTheFileNamedAfterItAndIsInspectedInPlace)
     EXPECT_EQ("clserbit.dll 3 Bench Grabber;clsersim.dll 2 Torvik Simulated Grabber;", seen);
 
     CCLPort port;
-    port.library = ClLoadLibrary((folder.Path() + "\\clserbit.dll").c_str());
+    port.library = OsLoadLibrary((folder.Path() + "\\clserbit.dll").c_str());
     ASSERT_NE(nullptr, port.library);
     port.BindFunctions();
     ASSERT_NE(nullptr, port.clSerialInit);

@@ -13,9 +13,9 @@
 
 namespace {
 
-ClPumpResult NoMessages()
+OsPumpResult NoMessages()
 {
-    return ClPumpResult::Continue;
+    return OsPumpResult::Continue;
 }
 
 TEST(SimCamera, DefaultCamerasAnswerWithTheirInformationBlocks)

@@ -10,9 +10,9 @@
 namespace {
 
 int gPumpCalls;
-ClPumpResult QuitAfterManyPolls()
+OsPumpResult QuitAfterManyPolls()
 {
-    return ++gPumpCalls >= 1000 ? ClPumpResult::Quit : ClPumpResult::Continue;
+    return ++gPumpCalls >= 1000 ? OsPumpResult::Quit : OsPumpResult::Continue;
 }
 
 TEST(SimFaults, EachLineFaultAsThePortOperationsSeeIt)

@@ -1,11 +1,10 @@
 // The calibration directory on Windows: the registry value that the kit's installer writes, else
 // the "ZORCOMMON" folder of the environment, else the documents folder, else the system directory.
 // Resolved anew for every path, so a changed setting takes effect at the next file access.
-#include "KvCalibrationDirectory.h"
+#include "OsPlatform.h"
+#include "OsWin32.h"
 
 #include <windows.h>
-
-#include <io.h>
 
 #include <cstring>
 
@@ -38,19 +37,12 @@ bool ReadRegistryDirectory(char* area)
     LONG result = RegQueryValueExA(key, "CalibrationFileDirectory", nullptr, nullptr, reinterpret_cast<BYTE*>(area),
                                    &size);
     RegCloseKey(key);
-    if (result != ERROR_SUCCESS || area[0] == '\0' || !KvCalibrationPathExists(area))
+    if (result != ERROR_SUCCESS || area[0] == '\0' || !OsFileExists(area))
         return false;
     size_t length = std::strlen(area);
     if (area[length - 1] == '\\')
         area[length - 1] = '\0';
     return true;
-}
-
-void GetSystemFolder(char* buffer)
-{
-    UINT n = GetSystemDirectoryA(buffer, kPathSize);
-    if (n == 0 || n >= UINT(kPathSize))
-        buffer[0] = '\0';
 }
 
 // -1 when "ZORCOMMON" expands to more than fits; else 0 with the calibration folder in area.
@@ -66,8 +58,8 @@ int ResolveCalibrationDirectory(char* area)
     if (area[0] != '%')
         return AppendFolder(area, "CameraFiles") ? 0 : -1;
     if (GetCalibrationDirectory(CALDIR_COMMON_DOCUMENTS, area, kPathSize + 1) != 0 ||
-        !AppendFolder(area, "ZOR\\CameraFiles") || !KvCalibrationPathExists(area))
-        GetSystemFolder(area);
+        !AppendFolder(area, "ZOR\\CameraFiles") || !OsFileExists(area))
+        OsSystemDirectory(area, kPathSize);
     return 0;
 }
 
@@ -106,16 +98,11 @@ int GetCalibrationDirectory(int kind, char* buffer, int size)
         return 0;
     }
     case CALDIR_SYSTEM:
-        GetSystemFolder(buffer);
+        OsSystemDirectory(buffer, kPathSize);
         return 0;
     case CALDIR_COMMON_DOCUMENTS:
         return GetCommonDocumentsDirectory(buffer, size);
     default:
         return -1;
     }
-}
-
-bool KvCalibrationPathExists(const char* path)
-{
-    return _access(path, 0) == 0;
 }

@@ -1,6 +1,6 @@
-// The port operation behind KvReadWriteEEPROM: reading the information block with the two live
-// register words, and programming a new block into the camera's EEPROM.
-#include "CCLPort.h"
+// The transfer behind KvReadWriteEEPROM, built on the port operations.
+#include "KvEepromTransfer.h"
+
 #include "ClProtocol.h"
 #include "KvRegisters.h"
 
@@ -24,16 +24,16 @@ void KvPutLe16(uint32_t value, uint8_t* out)
 
 } // namespace
 
-int32_t CCLPort::ReadWriteEeprom(hSerRef serialRef, int32_t write, uint8_t* block, int32_t length)
+int32_t ReadWriteEeprom(CCLPort& port, hSerRef serialRef, int32_t write, uint8_t* block, int32_t length)
 {
     if (write == 0) {
-        const int32_t status = ReadInfoBlock(serialRef, block);
+        const int32_t status = port.ReadInfoBlock(serialRef, block);
         if (status != 0)
             return status;
         uint8_t value = 0;
-        KvPutLe16(ReadRegister(serialRef, REG_TRIGGER_IN, &value) == 0 ? value : 0x80, block + kLiveReg2Offset);
+        KvPutLe16(port.ReadRegister(serialRef, REG_TRIGGER_IN, &value) == 0 ? value : 0x80, block + kLiveReg2Offset);
         value = 0;
-        const bool versionRead = ReadRegister(serialRef, REG_VERSION, &value) == 0 && value != 0;
+        const bool versionRead = port.ReadRegister(serialRef, REG_VERSION, &value) == 0 && value != 0;
         KvPutLe16(versionRead ? value : 1, block + kLiveReg3Offset);
         return 0;
     }
@@ -46,18 +46,18 @@ int32_t CCLPort::ReadWriteEeprom(hSerRef serialRef, int32_t write, uint8_t* bloc
         return -1;
     uint8_t word[4];
     ClPutLe32(0, word);
-    WriteData(serialRef, word, 4);
+    port.WriteData(serialRef, word, 4);
     ClPutLe32(CL_INFO_WIRE_SIZE, word);
-    WriteData(serialRef, word, 4);
-    if (WriteData(serialRef, image, CL_INFO_WIRE_SIZE) != 0)
+    port.WriteData(serialRef, word, 4);
+    if (port.WriteData(serialRef, image, CL_INFO_WIRE_SIZE) != 0)
         return -1;
-    WriteRegister(serialRef, REG_UPLOAD_FLAG, 1);
-    WriteRegister(serialRef, REG_COMMAND, CMD_WRITE_EEPROM);
+    port.WriteRegister(serialRef, REG_UPLOAD_FLAG, 1);
+    port.WriteRegister(serialRef, REG_COMMAND, CMD_WRITE_EEPROM);
 
     const auto deadline = std::chrono::steady_clock::now() + kEepromBusyLimit;
     for (;;) {
         uint8_t status = 0;
-        const int32_t result = ReadRegister(serialRef, REG_STATUS, &status);
+        const int32_t result = port.ReadRegister(serialRef, REG_STATUS, &status);
         if (result != 0)
             return result;
         if ((status & STATUS_BUSY) == 0)

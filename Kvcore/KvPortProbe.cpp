@@ -1,5 +1,5 @@
-// The discovery probe of one port: is there a camera of the family, and what is it.
-#include "CCLPort.h"
+#include "KvPortProbe.h"
+
 #include "ClProtocol.h"
 #include "KnownSerialDlls.h"
 #include "KvRegisters.h"
@@ -20,11 +20,11 @@ const uint16_t kSensorTypeClass1 = 5; // the 1280 x 1024 sensor
 
 } // namespace
 
-int32_t CCLPort::ProbePort(hSerRef serialRef, uint32_t portIndex, const char* dllFileName,
-                           KvCameraDescriptor* descriptor)
+int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const char* dllFileName,
+                  KvCameraDescriptor* descriptor)
 {
     uint8_t info[CL_INFO_BLOCK_SIZE] = {};
-    if (ReadInfoBlock(serialRef, info) != 0)
+    if (port.ReadInfoBlock(serialRef, info) != 0)
         return -1;
 
     KvCameraDescriptor& d = *descriptor;
@@ -51,12 +51,12 @@ int32_t CCLPort::ProbePort(hSerRef serialRef, uint32_t portIndex, const char* dl
     d.modelCode = info[kInfoModelCode];
 
     uint8_t version = 0;
-    d.firmwareVersion = ReadRegister(serialRef, REG_VERSION, &version) == 0 && version != 0 ? version : 1;
+    d.firmwareVersion = port.ReadRegister(serialRef, REG_VERSION, &version) == 0 && version != 0 ? version : 1;
 
     std::memset(d.portIdentifier, 0, sizeof d.portIdentifier);
-    if (IsBound(clGetSerialPortIdentifier)) {
+    if (port.IsBound(port.clGetSerialPortIdentifier)) {
         CLUINT32 size = sizeof d.portIdentifier;
-        clGetSerialPortIdentifier(portIndex, d.portIdentifier, &size);
+        port.clGetSerialPortIdentifier(portIndex, d.portIdentifier, &size);
         d.portIdentifier[sizeof d.portIdentifier - 1] = '\0';
     }
     return 0;

@@ -1,0 +1,66 @@
+// The directories of the serial libraries and of the configuration files under Linux: there is
+// no registry, so the environment names them, with documented defaults.
+#include "OsPlatform.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kDefaultSerialDirectory = "/usr/local/lib/cameralink";
+
+// The variable's value when it is set, not empty and fits size bytes.
+bool OsEnvironmentValue(const char* name, char* buffer, size_t size)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0' || std::strlen(value) >= size)
+        return false;
+    std::memcpy(buffer, value, std::strlen(value) + 1);
+    return true;
+}
+
+// Creates the folder when it is missing (only its last level; mode as the user's umask allows).
+bool OsEnsureFolder(const char* path)
+{
+    return mkdir(path, 0700) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+bool OsLocateSerialDirectory(char* directory, size_t size)
+{
+    if (OsEnvironmentValue("CLSERIALPATH", directory, size))
+        return true;
+    std::snprintf(directory, size, "%s", kDefaultSerialDirectory);
+    return false;
+}
+
+bool OsConfigurationDirectory(char* buffer, size_t size)
+{
+    if (size == 0)
+        return false;
+    if (std::getenv("KVCORE_CONFIG_DIR") != nullptr && std::getenv("KVCORE_CONFIG_DIR")[0] != '\0') {
+        if (OsEnvironmentValue("KVCORE_CONFIG_DIR", buffer, size))
+            return true;
+        buffer[0] = '\0';
+        return false; // a folder that does not fit is refused, never cut to another one
+    }
+    // The XDG base directories: the user's configuration folder, ~/.config unless moved.
+    char base[OS_PATH_SIZE];
+    if (!OsEnvironmentValue("XDG_CONFIG_HOME", base, sizeof base)) {
+        char home[OS_PATH_SIZE];
+        if (!OsEnvironmentValue("HOME", home, sizeof home) || !OsJoinPath(base, sizeof base, home, ".config")) {
+            buffer[0] = '\0';
+            return false;
+        }
+    }
+    if (!OsJoinPath(buffer, size, base, "kvcore") || !OsEnsureFolder(base) || !OsEnsureFolder(buffer)) {
+        buffer[0] = '\0';
+        return false;
+    }
+    return true;
+}

@@ -20,6 +20,15 @@ bool ClEqualsIgnoreCase(const char* a, const char* b)
     return *a == *b;
 }
 
+bool ClEqualsIgnoreCaseN(const char* a, const char* b, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (a[i] == '\0' || b[i] == '\0' || ClLowerAscii(a[i]) != ClLowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
 void ClCopyLower(const char* text, char* out, size_t outSize)
 {
     if (outSize == 0)

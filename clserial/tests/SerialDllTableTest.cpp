@@ -1,4 +1,5 @@
 // The known serial DLL table, the excluded names and what a scan asks every DLL.
+#include "ClText.h"
 #include "KnownSerialDlls.h"
 #include "SerialDllQuery.h"
 #include "OsPlatform.h"
@@ -7,8 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
+
+// The cases are written with Windows names; under Linux a ".dll" name stands for its ".so" form.
+std::string PlatformForm(const char* windowsName)
+{
+    std::string name = windowsName;
+    const size_t dot = name.size() >= 4 ? name.size() - 4 : std::string::npos;
+    if (dot != std::string::npos && ClEqualsIgnoreCase(name.c_str() + dot, ".dll"))
+        name = name.substr(0, dot) + kOsLibrarySuffix;
+    return name;
+}
 
 TEST(KnownSerialDlls, KeyBaseAndTagByFileNameInAnyCase)
 {
@@ -22,10 +34,15 @@ TEST(KnownSerialDlls, KeyBaseAndTagByFileNameInAnyCase)
         {"clserbit.dllx", 0, 0},   {"", 0, 0},                {"C:\\x\\clserbit.dll", 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.keyBase, GetKeyBase(c.name)) << c.name;
-        EXPECT_EQ(c.tag, GetGrabberTag(c.name)) << c.name;
+        EXPECT_EQ(c.keyBase, GetKeyBase(PlatformForm(c.name).c_str())) << c.name;
+        EXPECT_EQ(c.tag, GetGrabberTag(PlatformForm(c.name).c_str())) << c.name;
     }
     EXPECT_EQ(0, GetKeyBase(nullptr));
+    // Linux makers name the library either way; Windows has only the one name.
+    const std::string prefixed = std::string(kOsLibraryPrefix) + "clsercor" + kOsLibrarySuffix;
+    EXPECT_EQ(256, GetKeyBase(prefixed.c_str()));
+    EXPECT_EQ(0, GetKeyBase("libclsercor.dll"));
+    EXPECT_EQ(0, GetKeyBase("clsercor.so.1"));
     EXPECT_EQ(0, kKnownSerialDlls[7].keyBase);
 }
 
@@ -40,7 +57,9 @@ TEST(KnownSerialDlls, ExcludedNamesMatchTheWholeNameInAnyCase)
         {"clserzo.dll", false},  {"clserbit.dll", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.excluded, IsExcludedSerialDll(c.name)) << c.name;
+        EXPECT_EQ(c.excluded, IsExcludedSerialDll(PlatformForm(c.name).c_str())) << c.name;
+    const std::string prefixed = std::string(kOsLibraryPrefix) + "clserzor" + kOsLibrarySuffix;
+    EXPECT_TRUE(IsExcludedSerialDll(prefixed.c_str()));
 }
 
 TEST(SerialDirectoryText, OnlyOneTrailingSeparatorGoes)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // ---- Path text ---------------------------------------------------------------------------------
 
@@ -95,6 +96,13 @@ int OsListSerialLibraries(const char* directory, OsFileVisitor visit, void* cont
 // false. A setting that does not fit counts as unset.
 bool OsLocateSerialDirectory(char* directory, size_t size);
 
+// For people reading a report: where the serial directory setting lives ("registry
+// HKEY_LOCAL_MACHINE\Software\cameralink, value CLSERIALPATH"; "environment variable
+// CLSERIALPATH"), what the default is, and the file names a scan looks for.
+const char* OsSerialDirectorySettingText();
+const char* OsSerialDirectoryDefaultText();
+const char* OsSerialLibraryPatternText();
+
 // The folder of the cameras' configuration files: the environment variable KVCORE_CONFIG_DIR
 // when set and not empty; else the Windows system directory, or on Linux
 // $XDG_CONFIG_HOME/kvcore (else ~/.config/kvcore), created when missing. False, buffer empty,
@@ -112,3 +120,18 @@ constexpr int CALDIR_COMMON_DOCUMENTS = 3; // the machine-wide documents folder 
 // buffer is then not touched). Resolved anew for every call, so a changed setting takes effect
 // at the next file access.
 int GetCalibrationDirectory(int kind, char* buffer, int size);
+
+// ---- The kit's programs (kvtool, kvdemo) -------------------------------------------------------
+
+// The folder of the running program into buffer (size bytes); false, buffer empty, when unknown
+// or it does not fit.
+bool OsProgramDirectory(char* buffer, size_t size);
+
+// Creates one folder; true when it exists afterwards.
+bool OsMakeFolder(const char* path);
+
+// Sets a variable of this process's environment (seen by the driver's next lookup).
+bool OsSetEnvironment(const char* name, const char* value);
+
+// True when the stream is a terminal (progress is shown there, never into files and pipes).
+bool OsIsTerminal(std::FILE* stream);

@@ -79,10 +79,10 @@ expect 2 'sensor variant is 1, 2 or 3' -- correct 4711 7 a.raw b.png
 cp "$bin/clsersim.dll" "$work/doctor/clserzor.dll"
 echo "not a DLL" >"$work/doctor/clsertxt.dll"
 i686-w64-mingw32-gcc -shared -o "$work/doctor/clser32.dll" -x c - <<<'int unused;'
-expect 0 'clserzor.dll \(64-bit\).*' -- doctor --dir "$(winpath "$work/doctor")"
+expect 0 'clserzor.dll \(64-bit Windows DLL\).*' -- doctor --dir "$(winpath "$work/doctor")"
 expect 0 'excluded: the driver never loads' -- doctor --dir "$(winpath "$work/doctor")"
-expect 0 'a 32-bit DLL cannot load into a 64-bit program' -- doctor --dir "$(winpath "$work/doctor")"
-expect 0 'clsertxt.dll \(not a Windows DLL\)' -- doctor --dir "$(winpath "$work/doctor")"
+expect 0 'a 32-bit library cannot load into a 64-bit program' -- doctor --dir "$(winpath "$work/doctor")"
+expect 0 'clsertxt.dll \(neither a Windows DLL nor a Linux shared object\)' -- doctor --dir "$(winpath "$work/doctor")"
 expect 0 '"manufacturer": "Torvik Simulated Grabber"' -- doctor --json --dir "$(winpath "$work/doctor")"
 
 echo "kvtool: $passed passed, $failed failed"

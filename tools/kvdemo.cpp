@@ -1,5 +1,5 @@
-// The kit's demo: everything an application does with a camera, through Kvcore.dll's public API,
-// on the simulated grabber that sits beside this program (clsersim.dll), then a frame corrected
+// The kit's demo: everything an application does with a camera, through the driver's public API,
+// on the simulated grabber that sits beside this program (clsersim), then a frame corrected
 // with a calibration file made for the occasion.
 //
 //   kvdemo [--dir SERIALDIR] [--out OUTDIR]
@@ -7,9 +7,8 @@
 
 #include "CalibrationWriter.h"
 #include "KvNames.h"
+#include "OsPlatform.h"
 #include "PngWriter.h"
-
-#include <windows.h>
 
 #include <chrono>
 #include <cmath>
@@ -27,14 +26,18 @@ double MillisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string ExeDirectory()
+// The demo finds the simulated camera beside itself (Windows) or in the kit's lib folder (Linux).
+std::string SimulatedCameraDirectory()
 {
-    char path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
+    char path[4096];
+    if (!OsProgramDirectory(path, sizeof path))
         return ".";
-    std::string text(path, n);
-    return text.substr(0, text.find_last_of("\\/"));
+    return kOsPathSeparator == '/' ? std::string(path) + "/../lib" : path;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    return folder + kOsPathSeparator + name;
 }
 
 bool Report(const char* what, KvStatus status)
@@ -160,20 +163,20 @@ int DemonstrateCorrection(const KvCameraDescriptor& d, const std::string& outDir
         }
     }
 
-    // The driver finds calibration files in %ZORCOMMON%\CameraFiles when no registry value names
+    // The driver finds calibration files in <ZORCOMMON>/CameraFiles when no registry value names
     // a folder: the demo points this process there.
-    std::string common = outDir + "\\calibration";
-    std::string cameraFiles = common + "\\CameraFiles";
-    CreateDirectoryA(common.c_str(), nullptr);
-    CreateDirectoryA(cameraFiles.c_str(), nullptr);
-    SetEnvironmentVariableA("ZORCOMMON", common.c_str());
+    std::string common = InFolder(outDir, "calibration");
+    std::string cameraFiles = InFolder(common, "CameraFiles");
+    OsMakeFolder(common.c_str());
+    OsMakeFolder(cameraFiles.c_str());
+    OsSetEnvironment("ZORCOMMON", common.c_str());
     // Offsets stored a byte per pixel, gains packed twelve bits per pixel (1024 is a gain of 1, so
     // the ten-bit form cannot hold the gains above 1 that a vignetting map needs).
     CalibrationWriter file;
     file.Record(1, 1, static_cast<uint32_t>(pixels), 8, offsets);
     std::vector<uint8_t> packedGains = CalibrationWriter::Packed(gains, 12);
     file.Record(2, 1, static_cast<uint32_t>(packedGains.size()), 12, packedGains);
-    std::string calibrationPath = cameraFiles + "\\" + CalibrationFileName(d.cameraNumber);
+    std::string calibrationPath = InFolder(cameraFiles, CalibrationFileName(d.cameraNumber));
     if (!file.WriteTo(calibrationPath)) {
         std::printf("  cannot write %s\n", calibrationPath.c_str());
         return 1;
@@ -230,7 +233,7 @@ int DemonstrateCorrection(const KvCameraDescriptor& d, const std::string& outDir
                 }(),
                 error / pixels);
 
-    std::string rawPng = outDir + "\\raw.png", correctedPng = outDir + "\\corrected.png", why;
+    std::string rawPng = InFolder(outDir, "raw.png"), correctedPng = InFolder(outDir, "corrected.png"), why;
     if (!WriteGreyPng(rawPng, rawView.data(), width, height, &why) ||
         !WriteGreyPng(correctedPng, corrected.data(), width, height, &why)) {
         std::printf("  cannot write the images: %s\n", why.c_str());
@@ -244,18 +247,18 @@ int DemonstrateCorrection(const KvCameraDescriptor& d, const std::string& outDir
 
 int main(int argc, char** argv)
 {
-    std::string serialDirectory = ExeDirectory(), outDir = ".";
+    std::string serialDirectory = SimulatedCameraDirectory(), outDir = ".";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--dir") == 0)
             serialDirectory = argv[i + 1];
         else if (std::strcmp(argv[i], "--out") == 0)
             outDir = argv[i + 1];
     }
-    CreateDirectoryA(outDir.c_str(), nullptr);
+    OsMakeFolder(outDir.c_str());
 
     uint16_t major = 0, minor = 0;
     KvGetVersion(&major, &minor);
-    std::printf("Torvik camera kit demo: Kvcore.dll %u.%u\n", major, minor);
+    std::printf("Torvik camera kit demo: Kvcore %u.%u\n", major, minor);
     std::printf("Serial directory: %s\n", serialDirectory.c_str());
 
     KvCameraDescriptor cameras[32];
@@ -266,7 +269,7 @@ int main(int argc, char** argv)
         return 1;
     std::printf("Discovery: %u camera(s) in %.0f ms\n", count, MillisecondsSince(start));
     if (count == 0) {
-        std::printf("No camera found: is clsersim.dll in %s?\n", serialDirectory.c_str());
+        std::printf("No camera found: is the simulated camera (clsersim) in %s?\n", serialDirectory.c_str());
         return 1;
     }
     std::printf("  %-6s %-10s %-5s %-7s %-10s %-8s %s\n", "key", "number", "class", "variant", "size", "firmware",

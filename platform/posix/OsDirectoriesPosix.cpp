@@ -2,9 +2,6 @@
 // no registry, so the environment names them, with documented defaults.
 #include "OsPlatform.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,11 +20,6 @@ bool OsEnvironmentValue(const char* name, char* buffer, size_t size)
     return true;
 }
 
-// Creates the folder when it is missing (only its last level; mode as the user's umask allows).
-bool OsEnsureFolder(const char* path)
-{
-    return mkdir(path, 0700) == 0 || errno == EEXIST;
-}
 
 } // namespace
 
@@ -58,9 +50,19 @@ bool OsConfigurationDirectory(char* buffer, size_t size)
             return false;
         }
     }
-    if (!OsJoinPath(buffer, size, base, "kvcore") || !OsEnsureFolder(base) || !OsEnsureFolder(buffer)) {
+    if (!OsJoinPath(buffer, size, base, "kvcore") || !OsMakeFolder(base) || !OsMakeFolder(buffer)) {
         buffer[0] = '\0';
         return false;
     }
     return true;
+}
+
+const char* OsSerialDirectorySettingText()
+{
+    return "environment variable CLSERIALPATH";
+}
+
+const char* OsSerialDirectoryDefaultText()
+{
+    return kDefaultSerialDirectory;
 }

@@ -1,5 +1,7 @@
 #include "OsElfNeeded.h"
 
+#include "OsLibraryFile.h"
+
 #include <elf.h>
 
 #include <cstring>
@@ -32,22 +34,11 @@ bool OsFileOffset(const uint8_t* bytes, size_t size, const Elf64_Ehdr& header, u
 
 } // namespace
 
-OsElfKind OsClassifyElf(const uint8_t* bytes, size_t size)
-{
-    if (size < EI_NIDENT || std::memcmp(bytes, ELFMAG, SELFMAG) != 0)
-        return OsElfKind::NotElf;
-    Elf64_Ehdr header;
-    if (bytes[EI_CLASS] != ELFCLASS64 || bytes[EI_DATA] != ELFDATA2LSB || !OsReadAt(bytes, size, 0, &header) ||
-        header.e_machine != EM_X86_64)
-        return OsElfKind::OtherClass;
-    return OsElfKind::Native;
-}
-
 std::vector<std::string> OsElfNeededLibraries(const uint8_t* bytes, size_t size)
 {
     std::vector<std::string> needed;
     Elf64_Ehdr header;
-    if (OsClassifyElf(bytes, size) != OsElfKind::Native || !OsReadAt(bytes, size, 0, &header) ||
+    if (OsClassifyLibrary(bytes, size, nullptr, 0) != OsLibraryKind::Linux64 || !OsReadAt(bytes, size, 0, &header) ||
         header.e_phentsize != sizeof(Elf64_Phdr))
         return needed;
     for (uint16_t i = 0; i < header.e_phnum; ++i) {

@@ -59,3 +59,8 @@ int OsListSerialLibraries(const char* directory, OsFileVisitor visit, void* cont
         visit(name.c_str(), context);
     return static_cast<int>(names.size());
 }
+
+const char* OsSerialLibraryPatternText()
+{
+    return "clser*.so or libclser*.so";
+}

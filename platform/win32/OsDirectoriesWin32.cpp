@@ -53,3 +53,13 @@ bool OsConfigurationDirectory(char* buffer, size_t size)
     }
     return OsSystemDirectory(buffer, size);
 }
+
+const char* OsSerialDirectorySettingText()
+{
+    return "registry HKEY_LOCAL_MACHINE\\Software\\cameralink, value CLSERIALPATH";
+}
+
+const char* OsSerialDirectoryDefaultText()
+{
+    return "the Windows system directory";
+}

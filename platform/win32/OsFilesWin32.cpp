@@ -32,3 +32,8 @@ int OsListSerialLibraries(const char* directory, OsFileVisitor visit, void* cont
     FindClose(search);
     return visited;
 }
+
+const char* OsSerialLibraryPatternText()
+{
+    return "clser*.dll";
+}

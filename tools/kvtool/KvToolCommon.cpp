@@ -2,13 +2,13 @@
 #include "KvTool.h"
 
 #include "KvNames.h"
+#include "OsPlatform.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <io.h>
 #include <thread>
 
 int KvToolError(int code, const char* format, ...)
@@ -88,7 +88,7 @@ int KvToolDiscover(const KvToolOptions& options, std::vector<KvCameraDescriptor>
     // it is under way. Scripts reading a pipe get no progress noise.
     std::atomic<bool> done{false};
     std::thread progress;
-    if (_isatty(_fileno(stderr))) {
+    if (OsIsTerminal(stderr)) {
         progress = std::thread([&done] {
             auto start = std::chrono::steady_clock::now();
             while (!done) {

@@ -1,14 +1,14 @@
-// kvtool doctor: what the driver sees of the machine's Camera Link serial DLLs, and why a DLL
-// yields no camera. It walks the directory itself, not through the driver's scan, because the
-// scan passes over what fails silently and support needs the reason.
+// kvtool doctor: what the driver sees of the machine's Camera Link serial libraries, and why a
+// library yields no camera. It walks the directory itself, not through the driver's scan,
+// because the scan passes over what fails silently and support needs the reason.
 #include "KvTool.h"
 
 #include "CCLSerial.h"
 #include "KnownSerialDlls.h"
+#include "OsLibraryFile.h"
+#include "OsPlatform.h"
 #include "SerialDirectory.h"
 #include "SerialDllQuery.h"
-
-#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -26,7 +26,7 @@ const char* const kStandardEntryPoints[] = {
 
 struct DllReport {
     std::string fileName;
-    std::string bitness;   // from the PE header: "64-bit", "32-bit" or why it is unknown
+    OsLibraryKind kind = OsLibraryKind::Unknown; // from the file's header
     bool excluded = false; // the driver never loads it
     bool loads = false;
     std::string loadError;
@@ -34,68 +34,58 @@ struct DllReport {
     SerialDllInfo info{};
 };
 
-// The machine type of a PE file: what decides whether a 64-bit process can load it.
-std::string PeBitness(const std::string& path)
+// Why a library of this kind cannot load here, when its kind says so.
+std::string KindExplanation(OsLibraryKind kind)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return "unreadable";
-    unsigned char dos[64] = {}, pe[6] = {};
-    std::string result = "not a Windows DLL";
-    if (std::fread(dos, 1, sizeof dos, file) == sizeof dos && dos[0] == 'M' && dos[1] == 'Z') {
-        long offset = dos[60] | dos[61] << 8 | dos[62] << 16 | static_cast<long>(dos[63]) << 24;
-        if (offset > 0 && std::fseek(file, offset, SEEK_SET) == 0 && std::fread(pe, 1, sizeof pe, file) == sizeof pe &&
-            pe[0] == 'P' && pe[1] == 'E' && pe[2] == 0 && pe[3] == 0) {
-            unsigned machine = pe[4] | pe[5] << 8;
-            result = machine == IMAGE_FILE_MACHINE_AMD64 ? "64-bit"
-                     : machine == IMAGE_FILE_MACHINE_I386 ? "32-bit"
-                                                          : "other machine type";
-        }
-    }
-    std::fclose(file);
-    return result;
-}
-
-std::string WindowsErrorText(DWORD error)
-{
-    char text[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
-        text[--n] = '\0';
-    std::string message(text);
-    size_t insert = message.find("%1"); // the message names the file by an insert we do not fill
-    if (insert != std::string::npos)
-        message.replace(insert, 2, "this file");
-    return "Windows error " + std::to_string(error) + (message.empty() ? "" : ": " + message);
+    if (kind == OsNativeLibraryKind())
+        return "";
+    if (kind == OsLibraryKind::Windows32 || kind == OsLibraryKind::Linux32)
+        return " (a 32-bit library cannot load into a 64-bit program)";
+    if (kind == OsLibraryKind::Unknown)
+        return " (the file is not a library)";
+    return std::string(" (a ") + OsLibraryKindText(kind) + " cannot load into this program)";
 }
 
 DllReport Examine(const std::string& directory, const std::string& fileName)
 {
     DllReport report;
     report.fileName = fileName;
-    std::string path = directory + "\\" + fileName;
-    report.bitness = PeBitness(path);
+    char path[CL_DIRECTORY_SIZE];
     report.excluded = IsExcludedSerialDll(fileName.c_str());
+    if (!OsJoinPath(path, sizeof path, directory.c_str(), fileName.c_str())) {
+        report.loadError = "its path is longer than the driver takes";
+        return report;
+    }
+    report.kind = OsReadLibraryKind(path);
 
-    // Loaded as the driver loads it: by full path, with the DLL's own folder for its imports.
-    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // Loaded as the driver loads it: by full path, with the library's own folder for its imports.
+    void* module = OsLoadLibrary(path);
     if (module == nullptr) {
-        DWORD error = GetLastError();
-        report.loadError = WindowsErrorText(error);
-        if (error == ERROR_BAD_EXE_FORMAT && report.bitness == "32-bit")
-            report.loadError += " (a 32-bit DLL cannot load into a 64-bit program)";
+        char why[512];
+        OsLastLoadError(why, sizeof why);
+        report.loadError = (why[0] != '\0' ? why : "the system gave no reason") + KindExplanation(report.kind);
         return report;
     }
     report.loads = true;
     for (const char* name : kStandardEntryPoints)
-        (GetProcAddress(module, name) ? report.exported : report.missing).push_back(name);
+        (OsFindSymbol(module, name) ? report.exported : report.missing).push_back(name);
 
     CCLSerial dll;
     dll.library = module;
     dll.BindFunctions(); // owns the module now and frees it when it goes
     QuerySerialDll(dll, fileName.c_str(), SerialScanUser::Driver, &report.info);
     return report;
+}
+
+struct DoctorListing {
+    std::string directory;
+    std::vector<DllReport>* reports;
+};
+
+void ExamineListed(const char* fileName, void* context)
+{
+    DoctorListing& listing = *static_cast<DoctorListing*>(context);
+    listing.reports->push_back(Examine(listing.directory, fileName));
 }
 
 std::string Join(const std::vector<std::string>& items)
@@ -119,9 +109,10 @@ std::string JsonList(const std::vector<std::string>& items)
 int KvToolDoctor(const KvToolOptions& options)
 {
     char located[CL_DIRECTORY_SIZE] = {};
-    bool fromRegistry = LocateSerialDirectory(located);
-    std::string source = fromRegistry ? "registry HKEY_LOCAL_MACHINE\\Software\\cameralink, value CLSERIALPATH"
-                                      : "the Windows system directory (no CLSERIALPATH registry value)";
+    bool fromSetting = LocateSerialDirectory(located);
+    std::string source = fromSetting ? std::string(OsSerialDirectorySettingText())
+                                     : std::string(OsSerialDirectoryDefaultText()) + " (" + OsSerialDirectorySettingText() +
+                                           " is not set)";
     char directory[CL_DIRECTORY_SIZE] = {};
     if (!options.directory.empty()) {
         if (!DriverSerialDirectory(options.directory.c_str(), directory))
@@ -133,26 +124,18 @@ int KvToolDoctor(const KvToolOptions& options)
     }
 
     std::vector<DllReport> reports;
-    WIN32_FIND_DATAA entry;
-    std::string pattern = std::string(directory) + "\\clser*.dll";
-    HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                reports.push_back(Examine(directory, entry.cFileName));
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
+    DoctorListing listing = {directory, &reports};
+    OsListSerialLibraries(directory, ExamineListed, &listing);
 
     if (options.json) {
         std::printf("{\n  \"serialDirectory\": %s,\n  \"source\": %s,\n  \"dlls\": [",
                     KvToolJsonString(directory).c_str(), KvToolJsonString(source).c_str());
         for (size_t i = 0; i < reports.size(); ++i) {
             const DllReport& r = reports[i];
-            std::printf("%s\n    {\"file\": %s, \"bitness\": %s, \"excluded\": %s, \"loads\": %s, \"error\": %s, "
+            std::printf("%s\n    {\"file\": %s, \"kind\": %s, \"excluded\": %s, \"loads\": %s, \"error\": %s, "
                         "\"keyBase\": %d, \"exported\": %s, \"missing\": %s, \"manufacturer\": %s, \"version\": %u, "
                         "\"ports\": %u}",
-                        i ? "," : "", KvToolJsonString(r.fileName).c_str(), KvToolJsonString(r.bitness).c_str(),
+                        i ? "," : "", KvToolJsonString(r.fileName).c_str(), KvToolJsonString(OsLibraryKindText(r.kind)).c_str(),
                         r.excluded ? "true" : "false", r.loads ? "true" : "false",
                         KvToolJsonString(r.loadError).c_str(), GetKeyBase(r.fileName.c_str()),
                         JsonList(r.exported).c_str(), JsonList(r.missing).c_str(),
@@ -164,9 +147,9 @@ int KvToolDoctor(const KvToolOptions& options)
 
     std::printf("Serial directory: %s\n  from %s\n", directory, source.c_str());
     if (reports.empty())
-        std::printf("No clser*.dll in it: no frame grabber's serial DLL is installed there.\n");
+        std::printf("No %s in it: no frame grabber's serial library is installed there.\n", OsSerialLibraryPatternText());
     for (const DllReport& r : reports) {
-        std::printf("\n%s (%s)\n", r.fileName.c_str(), r.bitness.c_str());
+        std::printf("\n%s (%s)\n", r.fileName.c_str(), OsLibraryKindText(r.kind));
         if (r.excluded)
             std::printf("  excluded: the driver never loads this DLL\n");
         if (!r.loads) {

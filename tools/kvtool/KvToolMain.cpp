@@ -35,7 +35,7 @@ const Subcommand kSubcommands[] = {
      "Shows the preferred baud-rate code, or checks CODE. The preference applies to one run:\n"
      "give it to other subcommands as --baud CODE."},
     {"doctor", KvToolDoctor, "kvtool doctor [--dir DIR] [--json]",
-     "Explains the serial directory and every clser*.dll in it: bitness, whether it loads, its\n"
+     "Explains the serial directory and every serial library in it: its kind, whether it loads, its\n"
      "entry points, manufacturer, version and ports, and whether the driver excludes it."},
 };
 

@@ -1,0 +1,45 @@
+// What the kit's programs ask of Linux: their own folder, folders, the environment, terminals.
+#include "OsPlatform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+bool OsProgramDirectory(char* buffer, size_t size)
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        if (size > 0)
+            buffer[0] = '\0';
+        return false;
+    }
+    path[length] = '\0';
+    char* slash = std::strrchr(path, '/');
+    if (slash == nullptr || static_cast<size_t>(slash - path) >= size) {
+        if (size > 0)
+            buffer[0] = '\0';
+        return false;
+    }
+    *slash = '\0';
+    std::memcpy(buffer, path, std::strlen(path) + 1);
+    return true;
+}
+
+bool OsMakeFolder(const char* path)
+{
+    return mkdir(path, 0755) == 0 || errno == EEXIST;
+}
+
+bool OsSetEnvironment(const char* name, const char* value)
+{
+    return setenv(name, value, 1) == 0;
+}
+
+bool OsIsTerminal(std::FILE* stream)
+{
+    return isatty(fileno(stream)) != 0;
+}

@@ -1,0 +1,38 @@
+// What the kit's programs ask of Windows: their own folder, folders, the environment, terminals.
+#include "OsPlatform.h"
+
+#include <windows.h>
+
+#include <io.h>
+
+#include <cstring>
+
+bool OsProgramDirectory(char* buffer, size_t size)
+{
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char* slash = length == 0 || length >= MAX_PATH ? nullptr : std::strrchr(path, '\\');
+    if (slash == nullptr || static_cast<size_t>(slash - path) >= size) {
+        if (size > 0)
+            buffer[0] = '\0';
+        return false;
+    }
+    *slash = '\0';
+    std::memcpy(buffer, path, std::strlen(path) + 1);
+    return true;
+}
+
+bool OsMakeFolder(const char* path)
+{
+    return CreateDirectoryA(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool OsSetEnvironment(const char* name, const char* value)
+{
+    return SetEnvironmentVariableA(name, value) != 0;
+}
+
+bool OsIsTerminal(std::FILE* stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# test-kvtool-linux.sh DIST WORK
+# The Linux kit's tools against its simulated camera: doctor's explanations of libraries that
+# cannot serve, the demo, and the same JSON from both platforms. Where Wine can run the Windows kit of
+# DIST, kvtool.exe must print exactly what the Linux kvtool prints for `enum`, `info` and `get`
+# (the serial directory's path aside) on the same simulated cameras.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dist=$(cd "$1" && pwd)
+work=$2
+kit=$dist/linux-x64
+rm -rf "$work" && mkdir -p "$work/doctor" "$work/config-linux" "$work/config-windows"
+passed=0
+failed=0
+check() { # description, then a command that must succeed
+  local what=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $what"; fi
+}
+
+# doctor: a 32-bit ELF library, a Windows DLL and a text file named like serial libraries, a
+# library without the serial API, and one the driver excludes.
+{ printf '\177ELF\001\001\001\000\000\000\000\000\000\000\000\000\003\000\003\000'; head -c 1000 /dev/zero; } \
+  >"$work/doctor/libclser32.so"
+cp "$dist/x64/clsersim.dll" "$work/doctor/libclserwin.so"
+echo "not a library" >"$work/doctor/clsertext.so"
+cp "$kit/lib/libkvcore.so" "$work/doctor/clsernone.so"
+cp "$kit/lib/libclsersim.so" "$work/doctor/libclserzor.so"
+doctor=$("$kit/bin/kvtool" doctor --dir "$work/doctor" 2>&1)
+echo "$doctor"
+check "doctor explains a 32-bit library" grep -q 'libclser32.so (32-bit Linux shared object)' <<<"$doctor"
+check "doctor gives the loader's reason" grep -q 'wrong ELF class' <<<"$doctor"
+check "doctor explains a Windows DLL" grep -q 'a 64-bit Windows DLL cannot load into this program' <<<"$doctor"
+check "doctor explains a file that is no library" grep -q 'the file is not a library' <<<"$doctor"
+check "doctor names missing entry points" grep -q 'no clSerialInit: the driver cannot open its ports' <<<"$doctor"
+check "doctor names excluded libraries" grep -q 'excluded: the driver never loads this' <<<"$doctor"
+
+# The demo of the Linux kit finds the simulated camera in the kit's lib folder by itself.
+demo=$(cd "$work" && KVCORE_CONFIG_DIR=$work/config-linux "$kit/bin/kvdemo" --out "$work/demo" 2>&1)
+check "kvdemo runs on the kit's simulated camera" grep -q 'corrected image' <<<"$demo"
+check "kvdemo writes both images" test -s "$work/demo/raw.png" -a -s "$work/demo/corrected.png"
+
+# The same cameras on both platforms: fresh configuration folders, the kit's own simulated camera.
+linux() { KVCORE_CONFIG_DIR=$work/config-linux "$kit/bin/kvtool" "$@" --dir "$kit/lib" --json; }
+source "$here/wine-env.sh"
+windows() {
+  KVCORE_CONFIG_DIR="Z:${work//\//\\}\\config-windows" "$here/wine-run" "$dist/x64/kvtool.exe" "$@" \
+    --dir "Z:${dist//\//\\}\\x64" --json | tr -d '\r'
+}
+if [ -x "$WINELOADER" ] && "$WINELOADER" --version >/dev/null 2>&1; then
+  for args in "enum" "info 0" "info 1" "get 0" "get 1"; do
+    # shellcheck disable=SC2086
+    check "kvtool $args prints the same on both platforms" \
+      diff <(linux $args | grep -v '"serialDirectory"') <(windows $args | grep -v '"serialDirectory"')
+  done
+else
+  echo "SKIPPED: Wine cannot run here; the comparison with the Windows kit was not made"
+fi
+
+echo "kvtool on Linux: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 dist=$(cd "$1" && pwd)
 work=$2
 kit=$dist/linux-x64
-rm -rf "$work" && mkdir -p "$work/doctor" "$work/config-linux" "$work/config-windows"
+rm -rf "$work" && mkdir -p "$work/doctor" "$work/config-linux" "$work/config-windows" "$work/config-demo"
 passed=0
 failed=0
 check() { # description, then a command that must succeed
@@ -36,7 +36,7 @@ check "doctor names missing entry points" grep -q 'no clSerialInit: the driver c
 check "doctor names excluded libraries" grep -q 'excluded: the driver never loads this' <<<"$doctor"
 
 # The demo of the Linux kit finds the simulated camera in the kit's lib folder by itself.
-demo=$(cd "$work" && KVCORE_CONFIG_DIR=$work/config-linux "$kit/bin/kvdemo" --out "$work/demo" 2>&1)
+demo=$(cd "$work" && KVCORE_CONFIG_DIR=$work/config-demo "$kit/bin/kvdemo" --out "$work/demo" 2>&1)
 check "kvdemo runs on the kit's simulated camera" grep -q 'corrected image' <<<"$demo"
 check "kvdemo writes both images" test -s "$work/demo/raw.png" -a -s "$work/demo/corrected.png"
 

@@ -4,7 +4,6 @@
 
 #include "CalibrationWriter.h"
 #include "KvCalibrationStore.h"
-#include "TestCalibrationDirectory.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,18 +17,19 @@ public:
         if (mkdtemp(pattern) == nullptr)
             std::abort();
         m_root = pattern;
-        m_directory = m_root + "/cal";
-        KvTestSetCalibrationDirectory(m_directory.c_str());
+        // The driver's calibration directory is "$ZORCOMMON/CameraFiles".
+        std::filesystem::create_directory(m_root + "/CameraFiles");
+        setenv("ZORCOMMON", m_root.c_str(), 1);
     }
     ~BenchCalibrationDirectory()
     {
+        unsetenv("ZORCOMMON");
         std::error_code ignored;
         std::filesystem::remove_all(m_root, ignored);
     }
     BenchCalibrationDirectory(const BenchCalibrationDirectory&) = delete;
     BenchCalibrationDirectory& operator=(const BenchCalibrationDirectory&) = delete;
 
-    // Paths join directory and name with a backslash, an ordinary file name character here.
     void Write(uint32_t cameraNumber, const CalibrationWriter& file) const
     {
         char path[KV_CALIBRATION_PATH_SIZE];
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    std::string m_root, m_directory;
+    std::string m_root;
 };
 
 #endif

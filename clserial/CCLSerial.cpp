@@ -1,5 +1,6 @@
 #include "CCLSerial.h"
 
+#include "ClCallTrace.h"
 #include "OsPlatform.h"
 
 CCLSerial::~CCLSerial()
@@ -9,6 +10,7 @@ CCLSerial::~CCLSerial()
 
 void CCLSerial::ReleaseLibrary()
 {
+    ClForgetBoundLibrary(*this);
     if (ownsLibrary != 0 && library != nullptr)
         OsFreeLibrary(library);
     library = nullptr;
@@ -43,5 +45,6 @@ int32_t CCLSerial::BindFunctions()
         clGetNumSerialPorts = ClBind<PFN_clGetNumSerialPorts>(library, "clGetNumPorts");
     clGetSerialPortIdentifier = ClBind<PFN_clGetSerialPortIdentifier>(library, "clGetSerialPortIdentifier");
     ownsLibrary = 1;
+    ClObserveBoundLibrary(*this); // the driver's trace, when it is on
     return 1;
 }

@@ -44,6 +44,10 @@ void* OsFindSymbol(void* library, const char* name);
 // Releases a library that OsLoadLibrary returned.
 void OsFreeLibrary(void* library);
 
+// The file name (without folder) of a loaded library into name (size bytes; false when unknown
+// or it does not fit).
+bool OsLibraryFileName(void* library, char* name, size_t size);
+
 // The loader's own words for the last OsLoadLibrary that failed on this thread, into text (size
 // bytes with the NUL; cut to fit, it is only shown). Empty when the loader gave none.
 void OsLastLoadError(char* text, size_t size);

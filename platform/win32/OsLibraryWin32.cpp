@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 void* OsLoadLibrary(const char* fullPath)
@@ -23,6 +24,20 @@ void* OsFindSymbol(void* library, const char* name)
 void OsFreeLibrary(void* library)
 {
     FreeLibrary(static_cast<HMODULE>(library));
+}
+
+bool OsLibraryFileName(void* library, char* name, size_t size)
+{
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    const char* slash = std::strrchr(path, '\\');
+    const char* file = slash != nullptr ? slash + 1 : path;
+    if (std::strlen(file) >= size)
+        return false;
+    std::memcpy(name, file, std::strlen(file) + 1);
+    return true;
 }
 
 void OsLastLoadError(char* text, size_t size)

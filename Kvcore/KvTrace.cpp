@@ -1,0 +1,159 @@
+#include "KvTrace.h"
+
+#include "ClCallTrace.h"
+#include "KvVersion.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+struct KvTraceState {
+    bool configured = false; // KVCORE_TRACE was read
+    std::FILE* file = nullptr;
+    bool ownsFile = false;   // false for stderr
+    std::string path;
+    long size = 0;           // bytes in the file so far
+};
+
+KvTraceState g_trace;
+
+void KvTraceStop()
+{
+    ClObserveSerialCalls(nullptr);
+    if (g_trace.ownsFile && g_trace.file != nullptr)
+        std::fclose(g_trace.file);
+    g_trace.file = nullptr;
+    g_trace.ownsFile = false;
+    g_trace.path.clear();
+    g_trace.size = 0;
+}
+
+// "2026-12-16T15:40:01.123Z"
+void KvTimestamp(char (&text)[32])
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const long ms = static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    const std::tm* utc = std::gmtime(&seconds);
+    char date[24] = "?";
+    if (utc != nullptr)
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", utc);
+    std::snprintf(text, sizeof text, "%s.%03ldZ", date, ms);
+}
+
+// A full file is kept as "<file>.1" and a new one begun, so the trace never holds more than
+// twice the limit on disk and the latest events are always there.
+void KvRotateIfFull(size_t lineLength)
+{
+    if (!g_trace.ownsFile || g_trace.size + static_cast<long>(lineLength) <= KV_TRACE_FILE_LIMIT)
+        return;
+    std::fclose(g_trace.file);
+    const std::string kept = g_trace.path + ".1";
+    std::remove(kept.c_str());
+    std::rename(g_trace.path.c_str(), kept.c_str());
+    g_trace.file = std::fopen(g_trace.path.c_str(), "ab");
+    g_trace.size = 0;
+}
+
+void KvWriteLine(const std::string& text)
+{
+    if (g_trace.file == nullptr)
+        return;
+    char stamp[32];
+    KvTimestamp(stamp);
+    const std::string line = std::string(stamp) + " " + text + "\n";
+    KvRotateIfFull(line.size());
+    if (g_trace.file == nullptr)
+        return; // the file could not be begun anew: the trace ends
+    std::fwrite(line.data(), 1, line.size(), g_trace.file);
+    std::fflush(g_trace.file);
+    g_trace.size += static_cast<long>(line.size());
+}
+
+void KvAppendHex(std::string& text, const char* label, const uint8_t* bytes, uint32_t count)
+{
+    if (bytes == nullptr || count == 0)
+        return;
+    static const char kDigits[] = "0123456789ABCDEF";
+    text += " ";
+    text += label;
+    text += " [";
+    for (uint32_t i = 0; i < count; ++i) {
+        text += i ? " " : "";
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    text += "]";
+}
+
+void KvTraceSerialCall(const ClSerialCall& call)
+{
+    char head[256];
+    if (call.port >= 0)
+        std::snprintf(head, sizeof head, "serial %s port %lld %s", call.library, static_cast<long long>(call.port),
+                      call.function);
+    else
+        std::snprintf(head, sizeof head, "serial %s %s", call.library, call.function);
+    std::string text = head;
+    if (call.arguments != nullptr && call.arguments[0] != '\0')
+        text += std::string(" ") + call.arguments;
+    KvAppendHex(text, "sent", call.sent, call.sentCount);
+    KvAppendHex(text, "received", call.received, call.receivedCount);
+    char tail[64];
+    if (call.hasResult)
+        std::snprintf(tail, sizeof tail, " -> %d (%.3f ms)", call.result, call.elapsedMs);
+    else
+        std::snprintf(tail, sizeof tail, " (%.3f ms)", call.elapsedMs);
+    KvWriteLine(text + tail);
+}
+
+} // namespace
+
+void KvTraceStart(const char* target)
+{
+    KvTraceStop();
+    g_trace.configured = true;
+    if (target == nullptr || target[0] == '\0')
+        return;
+    const std::string where = target;
+    if (where == "stderr") {
+        g_trace.file = stderr;
+    } else {
+        g_trace.file = std::fopen(target, "ab");
+        if (g_trace.file == nullptr)
+            return; // a trace that cannot be written changes nothing else
+        g_trace.ownsFile = true;
+        g_trace.path = where;
+        if (std::fseek(g_trace.file, 0, SEEK_END) == 0)
+            g_trace.size = std::ftell(g_trace.file);
+    }
+    ClObserveSerialCalls(KvTraceSerialCall);
+    KvWriteLine("trace begins: Kvcore " KV_VERSION_TEXT);
+}
+
+bool KvTracing()
+{
+    if (!g_trace.configured)
+        KvTraceStart(std::getenv("KVCORE_TRACE"));
+    return g_trace.file != nullptr;
+}
+
+void KvTraceExport(const char* function, KvStatus status, const char* format, ...)
+{
+    if (g_trace.file == nullptr)
+        return;
+    char arguments[512];
+    va_list list;
+    va_start(list, format);
+    std::vsnprintf(arguments, sizeof arguments, format, list);
+    va_end(list);
+    char result[32];
+    std::snprintf(result, sizeof result, " -> %d", status);
+    KvWriteLine(std::string("export ") + function + "(" + arguments + ")" + result);
+}

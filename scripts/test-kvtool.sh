@@ -19,20 +19,21 @@ dir=$(winpath "$work/serial")
 passed=0
 failed=0
 
-# expect EXIT PATTERN -- kvtool arguments: runs kvtool, checks its exit code and that its output
-# (stdout and stderr) matches the extended regular expression.
+# expect EXIT PATTERN -- kvtool arguments: runs kvtool (or $program), checks its exit code and
+# that its output (stdout and stderr) matches the extended regular expression.
+program=kvtool
 expect() {
   local code=$1 pattern=$2
   shift 3
   local out rc
-  out=$("$here/wine-run" "$bin/kvtool.exe" "$@" 2>&1)
+  out=$("$here/wine-run" "$bin/$program.exe" "$@" 2>&1)
   rc=$?
   out=$(tr -d '\r' <<<"$out")
   if [ "$rc" = "$code" ] && grep -Eq -- "$pattern" <<<"$out"; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    printf 'FAILED: kvtool %s\n  expected exit %s and /%s/, got exit %s:\n%s\n' "$*" "$code" "$pattern" "$rc" "$out"
+    printf 'FAILED: %s %s\n  expected exit %s and /%s/, got exit %s:\n%s\n' "$program" "$*" "$code" "$pattern" "$rc" "$out"
   fi
 }
 
@@ -152,6 +153,59 @@ expect 0 'excluded: the driver never loads' -- doctor --dir "$(winpath "$work/do
 expect 0 'a 32-bit DLL cannot load into a 64-bit program' -- doctor --dir "$(winpath "$work/doctor")"
 expect 0 'clsertxt.dll \(not a Windows DLL\)' -- doctor --dir "$(winpath "$work/doctor")"
 expect 0 '"manufacturer": "Torvik Simulated Grabber"' -- doctor --json --dir "$(winpath "$work/doctor")"
+
+# doctor probes every port as discovery does and says what each one did; a simulated camera's
+# configuration message is shown with its DLL. The .ini carries end-of-line comments.
+mkdir -p "$work/ports"
+cp "$bin/clsersim.dll" "$work/ports/clsersim.dll"
+cp "$bin/clsersim.dll" "$work/ports/clserbad.dll"
+cat >"$work/ports/clsersim.ini" <<'INI'
+[device]
+manufacturer = "Bench; grabber"   ; quoted: keeps its ';'
+[port0]               ; the default class-2 camera
+[port1]
+faults = no_answer    ; a camera that never replies
+[port2]
+faults = wrong_signature
+[port3]
+faults = init_fails
+[port4]
+faults = null_reference
+[port6]
+camera = class1
+camera_number = 4711  ; a comment, not part of the number
+INI
+printf '[port0]\nfirmware_version = lots\n' >"$work/ports/clserbad.ini"
+ports=$(winpath "$work/ports")
+while IFS='|' read -r pattern; do
+  expect 0 "$pattern" -- doctor --dir "$ports"
+done <<'CASES'
+manufacturer "Bench; grabber", Camera Link version 3, 7 port\(s\)
+port 0: camera 200001 \(class 2, variant 2, firmware 20\), key 0 at 57600 baud
+port 1: no answer at 57600 baud: CL_ERR_TIMEOUT \(-10004\)
+port 2: answered at 57600 baud without the VINF signature
+port 3: clSerialInit failed: CL_ERR_PORT_IN_USE \(-10003\)
+port 4: clSerialInit succeeded but gave no serial reference
+port 5: no answer
+port 6: camera 4711 \(class 1, variant 1, firmware 8\), key 6
+configuration: .*clserbad\.ini line 2: firmware_version must be a number from 0 to 255; the configuration file is ignored
+CASES
+expect 0 'port 0: camera 200001 .* at 19200 baud' -- doctor --baud 2 --dir "$ports"
+expect 0 '"ports": \[\{"index": 0, "result": "camera", "baudRate": 8, "cameraKey": 0, "cameraNumber": 200001' -- \
+  doctor --json --dir "$ports"
+expect 0 '\{"index": 1, "result": "noAnswer", "baudRate": 8, "status": -10004\}' -- doctor --json --dir "$ports"
+expect 0 '"result": "wrongSignature"' -- doctor --json --dir "$ports"
+expect 0 '"configurationMessage": ".*clserbad\.ini line 2' -- doctor --json --dir "$ports"
+expect 0 '^6 +4711 +1 ' -- enum --dir "$ports"
+
+# The demo explains itself and runs nothing, writes nothing, for --help or a mistake.
+program=kvdemo
+expect 0 'Usage: kvdemo' -- --help --out "$(winpath "$work/demo")"
+expect 2 "kvdemo: unknown argument '--frob'" -- --out "$(winpath "$work/demo")" --frob
+expect 2 "a value is missing after '--out'" -- --out
+if [ ! -e "$work/demo" ]; then passed=$((passed + 1)); else
+  failed=$((failed + 1)); echo "FAILED: kvdemo --help or a wrong argument created $work/demo"; fi
+program=kvtool
 
 echo "kvtool: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -2,8 +2,9 @@
 // yields no camera. It walks the directory itself, not through the driver's scan, because the
 // scan passes over what fails silently and support needs the reason.
 #include "KvTool.h"
+#include "KvToolDoctorPorts.h"
 
-#include "CCLSerial.h"
+#include "CCLPort.h"
 #include "KnownSerialDlls.h"
 #include "SerialDirectory.h"
 #include "SerialDllQuery.h"
@@ -32,6 +33,8 @@ struct DllReport {
     std::string loadError;
     std::vector<std::string> exported, missing;
     SerialDllInfo info{};
+    std::vector<DoctorPortReport> ports; // every port probed as discovery does (not for excluded DLLs)
+    std::string configurationMessage;    // a simulated camera's word on its configuration file
 };
 
 // The machine type of a PE file: what decides whether a 64-bit process can load it.
@@ -70,6 +73,17 @@ std::string WindowsErrorText(DWORD error)
     return "Windows error " + std::to_string(error) + (message.empty() ? "" : ": " + message);
 }
 
+// The simulated camera says why it ignored its configuration file; other DLLs have no such entry.
+std::string SimulatedCameraMessage(HMODULE module)
+{
+    using GetMessage = int32_t (*)(char*, uint32_t);
+    auto get = reinterpret_cast<GetMessage>(reinterpret_cast<void*>(GetProcAddress(module, "SimGetConfigurationMessage")));
+    char text[1024] = {};
+    if (get == nullptr || get(text, sizeof text) != 0)
+        return "";
+    return text;
+}
+
 DllReport Examine(const std::string& directory, const std::string& fileName)
 {
     DllReport report;
@@ -91,10 +105,16 @@ DllReport Examine(const std::string& directory, const std::string& fileName)
     for (const char* name : kStandardEntryPoints)
         (GetProcAddress(module, name) ? report.exported : report.missing).push_back(name);
 
-    CCLSerial dll;
+    CCLPort dll;
     dll.library = module;
     dll.BindFunctions(); // owns the module now and frees it when it goes
     QuerySerialDll(dll, fileName.c_str(), SerialScanUser::Driver, &report.info);
+    if (!report.excluded) {
+        int32_t preferred = 0;
+        KvGetSystemParameter(KV_SYSPARAM_BAUD_RATE, &preferred); // --baud of this run, else the driver's
+        report.ports = KvToolProbePorts(dll, fileName.c_str(), report.info.portCount, preferred);
+    }
+    report.configurationMessage = SimulatedCameraMessage(module);
     return report;
 }
 
@@ -112,6 +132,14 @@ std::string JsonList(const std::vector<std::string>& items)
     for (size_t i = 0; i < items.size(); ++i)
         text += (i ? ", " : "") + KvToolJsonString(items[i]);
     return text + "]";
+}
+
+std::string PortsJson(const std::vector<DoctorPortReport>& ports)
+{
+    std::string text;
+    for (const DoctorPortReport& port : ports)
+        text += (text.empty() ? "" : ", ") + KvToolPortJson(port);
+    return text;
 }
 
 } // namespace
@@ -151,12 +179,13 @@ int KvToolDoctor(const KvToolOptions& options)
             const DllReport& r = reports[i];
             std::printf("%s\n    {\"file\": %s, \"bitness\": %s, \"excluded\": %s, \"loads\": %s, \"error\": %s, "
                         "\"keyBase\": %d, \"exported\": %s, \"missing\": %s, \"manufacturer\": %s, \"version\": %u, "
-                        "\"ports\": %u}",
+                        "\"portCount\": %u, \"configurationMessage\": %s, \"ports\": [%s]}",
                         i ? "," : "", KvToolJsonString(r.fileName).c_str(), KvToolJsonString(r.bitness).c_str(),
                         r.excluded ? "true" : "false", r.loads ? "true" : "false",
                         KvToolJsonString(r.loadError).c_str(), GetKeyBase(r.fileName.c_str()),
                         JsonList(r.exported).c_str(), JsonList(r.missing).c_str(),
-                        KvToolJsonString(r.info.manufacturer).c_str(), r.info.version, r.info.portCount);
+                        KvToolJsonString(r.info.manufacturer).c_str(), r.info.version, r.info.portCount,
+                        KvToolJsonString(r.configurationMessage).c_str(), PortsJson(r.ports).c_str());
         }
         std::printf("%s]\n}\n", reports.empty() ? "" : "\n  ");
         return kExitOk;
@@ -183,6 +212,10 @@ int KvToolDoctor(const KvToolOptions& options)
             canOpen = canOpen || name == "clSerialInit";
         if (!canOpen)
             std::printf("  no clSerialInit: the driver cannot open its ports\n");
+        if (!r.configurationMessage.empty())
+            std::printf("  configuration: %s\n", r.configurationMessage.c_str());
+        for (const DoctorPortReport& port : r.ports)
+            std::printf("  %s\n", KvToolDescribePort(port).c_str());
     }
     return kExitOk;
 }

@@ -12,7 +12,16 @@ source "$here/wine-env.sh"
 # runs would change what the cameras start with: the test starts without them and leaves none.
 config_files=("$WINEPREFIX/drive_c/windows/system32/0000200001.xml" "$WINEPREFIX/drive_c/windows/system32/0000100001.xml")
 rm -f "${config_files[@]}"
-trap 'rm -f "${config_files[@]}"' EXIT
+# Calibration files come from a directory of the test's own (the registry value comes first in
+# the driver's search), whatever other tests left in the prefix.
+mkdir -p "$work/cal"
+halvex='HKLM\Software\ZOR\Halvex'
+"$WINELOADER" reg add "$halvex" /v CalibrationFileDirectory /d "Z:${work//\//\\}\\cal" /f >/dev/null 2>&1
+cleanup() {
+  rm -f "${config_files[@]}"
+  "$WINELOADER" reg delete "$halvex" /f >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
 cp "$bin/clsersim.dll" "$work/serial/"
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 dir=$(winpath "$work/serial")
@@ -108,7 +117,7 @@ expect 0 '^1 +100001 ' -- enum --baud 128 --dir "$dir"
 # A raw frame of a 64 x 16 window of a variant-2 sensor: no calibration file, offset stage on.
 # The frame passes unchanged, with a warning that names the file the driver looked for.
 head -c $((64 * 16)) /dev/urandom >"$work/frame.raw"
-expect 0 'warning: no calibration file .*vemto_tq_00004711\.dat.*ZORCOMMON' -- \
+expect 0 'warning: no calibration file .*\\cal\\vemto_tq_00004711\.dat.*ZORCOMMON' -- \
   correct 4711 2 "$(winpath "$work/frame.raw")" "$(winpath "$work/out.png")" --window 0,0,64,16 --flags offset
 expect 0 'wrote the uncalibrated 64x16 window' -- \
   correct 4711 2 "$(winpath "$work/frame.raw")" "$(winpath "$work/out.png")" --window 0,0,64,16 --flags offset
@@ -130,6 +139,9 @@ open('$work/full.raw', 'wb').write(b''.join(rows))"
 expect 0 'wrote the uncalibrated 1280x1024 window' -- correct 4711 1 "$(winpath "$work/full.raw")" \
   "$(winpath "$work/full.png")"
 check_png "$work/full.png" "$work/full.raw" 0.5
+printf 'not a calibration file' >"$work/cal/vemto_tq_00004712.dat"
+expect 0 'warning: .*\\cal\\vemto_tq_00004712\.dat is not a calibration file' -- \
+  correct 4712 2 "$(winpath "$work/frame.raw")" "$(winpath "$work/out.png")" --window 0,0,64,16
 # Flags the driver cannot honour and windows off the sensor are refused with the reason.
 expect 2 'gain stage runs only together with the offset stage' -- correct 4711 2 a.raw b.png --flags gain
 expect 2 'gain stage runs only together with the offset stage' -- correct 4711 2 a.raw b.png --flags 2

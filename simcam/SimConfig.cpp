@@ -170,7 +170,7 @@ std::string ApplyPortKey(SimCameraConfig& camera, const std::string& key, const 
         return "";
     }
     if (key == "camera_number") {
-        if (!number(0xFFFFFFFFu))
+        if (!number(UINT32_MAX))
             return "camera_number must be a number from 0 to 4294967295";
         camera.cameraNumber = n;
     } else if (key == "sensor_type" || key == "hardware_revision" || key == "config_code" ||
@@ -298,7 +298,7 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
                             problem = "manufacturer must not exceed 127 characters";
                         config.manufacturer = value;
                     } else if (key == "version") {
-                        if (ParseNumber(value, 0xFFFFFFFFu, &n))
+                        if (ParseNumber(value, UINT32_MAX, &n))
                             config.version = n;
                         else
                             problem = "version must be a number";

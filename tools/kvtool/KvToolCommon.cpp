@@ -63,7 +63,7 @@ bool KvToolParseU32(const std::string& text, uint32_t* value)
     char* end = nullptr;
     errno = 0;
     unsigned long long number = std::strtoull(text.c_str(), &end, 0);
-    if (*end != '\0' || errno != 0 || number > 0xFFFFFFFFull)
+    if (*end != '\0' || errno != 0 || number > UINT32_MAX)
         return false;
     *value = static_cast<uint32_t>(number);
     return true;

@@ -169,7 +169,8 @@ TEST_F(ConfigFileTest, TwoElementsOnALineGoToTheOneSearchedFirst)
     for (int i = 0; i + 1 < KV_STORED_COUNT; ++i) {
         const Element& first = documentedOrder[i];
         const Element& later = documentedOrder[i + 1];
-        std::string line = std::string("<") + later.tag + ">7</" + later.tag + "><" + first.tag + ">9</" + first.tag + ">";
+        std::string line =
+            std::string("<") + later.tag + ">7</" + later.tag + "><" + first.tag + ">9</" + first.tag + ">";
         WriteText("<Torvik-Configuration>\n" + line + "\n</Torvik-Configuration>\n");
         Settings s = Class2Defaults();
         const Settings defaults = Class2Defaults();

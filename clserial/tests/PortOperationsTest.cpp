@@ -295,7 +295,8 @@ TEST(ClPortBlock, OnlyBit7OfTheStatusMeansBusy)
         camera.idleStatus = c.idle;
         camera.Attach(line);
         gPumpCalls = 0;
-        EXPECT_EQ(0, port.WriteBlockAndWait(line.Ref(), data, 8, BoundedPump)) << std::hex << int(c.busy) << "/" << int(c.idle);
+        EXPECT_EQ(0, port.WriteBlockAndWait(line.Ref(), data, 8, BoundedPump))
+            << std::hex << int(c.busy) << "/" << int(c.idle);
         EXPECT_EQ(3, camera.polls) << "busy 0x" << std::hex << int(c.busy) << ", then 0x" << int(c.idle);
     }
 }

@@ -117,7 +117,9 @@ int KvToolGet(const KvToolOptions& options)
         bool outside = status == KV_SUCCESS && id != KV_PARAM_ROW_MASK && (value < minimum || value > maximum);
         std::string shown = id == KV_PARAM_ROW_MASK ? KvToolDescribeRowMask(mask.get(), height) : std::to_string(value);
         if (options.json) {
-            std::string json = status != KV_SUCCESS ? "null" : id == KV_PARAM_ROW_MASK ? KvToolJsonString(shown) : shown;
+            std::string json = status != KV_SUCCESS           ? "null"
+                               : id == KV_PARAM_ROW_MASK ? KvToolJsonString(shown)
+                                                         : shown;
             std::printf("%s\n  %s: {\"value\": %s, \"min\": %u, \"max\": %u, \"inRange\": %s}", first ? "" : ",",
                         KvToolJsonString(KvParameterName(id)).c_str(), json.c_str(), minimum, maximum,
                         outside ? "false" : "true");

@@ -52,7 +52,8 @@ bool ParseFlags(const std::string& text, uint32_t* flags)
 std::string FlagsProblem(uint32_t flags)
 {
     if ((flags & ~kKnownFlags) != 0)
-        return "flags " + std::to_string(flags) + " hold bits the correction does not know (offset 1, gain 2, repair 4)";
+        return "flags " + std::to_string(flags) +
+               " hold bits the correction does not know (offset 1, gain 2, repair 4)";
     if ((flags & KV_CORRECT_GAIN) != 0 && (flags & KV_CORRECT_OFFSET) == 0)
         return "the gain stage runs only together with the offset stage: give offset,gain";
     return "";

@@ -77,7 +77,8 @@ std::string WindowsErrorText(DWORD error)
 std::string SimulatedCameraMessage(HMODULE module)
 {
     using GetMessage = int32_t (*)(char*, uint32_t);
-    auto get = reinterpret_cast<GetMessage>(reinterpret_cast<void*>(GetProcAddress(module, "SimGetConfigurationMessage")));
+    FARPROC entry = GetProcAddress(module, "SimGetConfigurationMessage");
+    auto get = reinterpret_cast<GetMessage>(reinterpret_cast<void*>(entry));
     char text[1024] = {};
     if (get == nullptr || get(text, sizeof text) != 0)
         return "";

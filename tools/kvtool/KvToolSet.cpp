@@ -35,7 +35,8 @@ std::string ListAssignments(const std::vector<Assignment>& assignments, size_t f
 {
     std::string text;
     for (size_t i = first; i < last; ++i)
-        text += (text.empty() ? "" : ", ") + std::string(KvParameterName(assignments[i].id)) + "=" + assignments[i].text;
+        text += (text.empty() ? "" : ", ") + std::string(KvParameterName(assignments[i].id)) + "=" +
+                assignments[i].text;
     return text.empty() ? "none" : text;
 }
 
@@ -50,11 +51,13 @@ int ParseAssignments(const KvToolOptions& options, std::vector<Assignment>* assi
         std::string name = assignment.substr(0, eq);
         int id = KvParameterId(name.c_str());
         if (id < 0)
-            return KvToolError(kExitUsage, "unknown parameter '%s' (kvtool get --help lists the names); nothing was applied",
+            return KvToolError(kExitUsage,
+                               "unknown parameter '%s' (kvtool get --help lists the names); nothing was applied",
                                name.c_str());
         Assignment a{static_cast<uint32_t>(id), assignment.substr(eq + 1)};
         if (KvParameterIsReadOnly(a.id))
-            return KvToolError(kExitUsage, "%s is read only: the camera derives it from other settings; nothing was applied",
+            return KvToolError(kExitUsage,
+                               "%s is read only: the camera derives it from other settings; nothing was applied",
                                KvParameterName(a.id));
         if (a.id != KV_PARAM_ROW_MASK && !KvToolParseU32(a.text, &a.value))
             return KvToolError(kExitUsage, "'%s' is not a number for %s; nothing was applied", a.text.c_str(),

@@ -15,6 +15,10 @@
 
 constexpr uint32_t KV_ROW_MASK_SIZE = 2048; // room for the tallest sensor (1728 rows)
 
+// m_calibUploadPending while the calibration line of the present Gain still has to be sent
+// (any non-zero value means pending; this is the value the session stores).
+constexpr uint32_t KV_CALIB_UPLOAD_PENDING = 0xFFFFFFFFu;
+
 class CCamera {
 public:
     CCamera();
@@ -113,7 +117,7 @@ public:
     uint8_t* m_calibLines[CCF_LINE_COUNT];
     uint32_t m_calibEmpty;
     uint32_t m_lastVref3;
-    uint32_t m_calibUploadPending;
+    uint32_t m_calibUploadPending; // KV_CALIB_UPLOAD_PENDING until the line of the Gain is sent, then 0
 
 private:
     void ClearParameterArea();

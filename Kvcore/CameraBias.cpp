@@ -8,7 +8,7 @@
 void CCamera::ApplyGain()
 {
     m_lastVref3 = 0;
-    m_calibUploadPending = 0xFFFFFFFFu;
+    m_calibUploadPending = KV_CALIB_UPLOAD_PENDING;
     if (IsClass1())
         ApplyGainClass1();
     else

@@ -87,7 +87,7 @@ KvStatus CCamera::GetParameterAttribute(uint32_t parameter, uint32_t* minimum, u
     case KV_PARAM_MODE_INDEX: hi = sensor.modeIndexMaximum; break;
     case KV_PARAM_MODE_GROUP: hi = sensor.modeGroupMaximum; break;
     case KV_PARAM_TRIGGER_IN_CFG: hi = 3; break;
-    case KV_PARAM_POST_TRIGGER_FRAME: hi = 0xFFFFFFFFu; break;
+    case KV_PARAM_POST_TRIGGER_FRAME: hi = UINT32_MAX; break; // any frame count
     default: return KV_ERROR_INVALID_ID;
     }
     *minimum = lo;

@@ -87,6 +87,10 @@ KvStatus CCamera::OpenSession(const KvCameraDescriptor& descriptor, CCLPort* por
     m_exposureTicks = ExposureToTicks(m_exposure);
     m_periodTicks = PeriodToTicks(m_period);
 
+    // Kept as designed: the strobe pulse and the class-2 sensor set-up are sent more than once
+    // (strobe, set-up, gain, strobe, set-up, and set-up once more before the timing). The open
+    // sequence is kept step for step as the cameras are known to accept it; dropping a repeat
+    // would change what a camera receives at open, to save a few register writes.
     PulseStrobe();
     if (!IsClass1())
         SetupClass2Sensor();

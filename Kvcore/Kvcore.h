@@ -272,8 +272,10 @@ KV_API KvStatus KV_CALL KvImageCorrectData(KvImageHandle image, const uint8_t* r
 
 /* Copies a whole offset map (flags with KV_CORRECT_OFFSET: width x height bytes) or gain map
  * (KV_CORRECT_GAIN: width x height 16-bit values) of item mapIndex into buffer of bufferLength
- * bytes. Returns KV_ERROR_INVALID_HANDLE, KV_ERROR_INVALID_ARG (neither flag, or buffer NULL),
- * KV_ERROR_NO_BUFFER (no such map), KV_ERROR_BUFFER_TOO_SMALL or KV_SUCCESS. */
+ * bytes, after loading item mapIndex into it. Returns KV_ERROR_INVALID_HANDLE, KV_ERROR_INVALID_ARG
+ * (neither flag, or buffer NULL), KV_ERROR_NO_BUFFER (the object has no map of that kind yet: before
+ * the first correction that ran the offset stage), KV_ERROR_BUFFER_TOO_SMALL or KV_SUCCESS. An item
+ * the calibration file lacks leaves the map as it was, and the call still succeeds. */
 KV_API KvStatus KV_CALL KvImageGetCorrectionBuffer(KvImageHandle image, uint32_t mapIndex, uint32_t flags,
                                                    void* buffer, uint32_t bufferLength);
 

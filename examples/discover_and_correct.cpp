@@ -1,6 +1,7 @@
 // The same steps as discover_and_correct.c, with the handles owned by small C++ wrappers so that
 // every path closes what it opened.
-// Build: x86_64-w64-mingw32-g++ discover_and_correct.cpp -I<kit>/include -L<kit>/x64 -lKvcore
+// Build: x86_64-w64-mingw32-g++ discover_and_correct.cpp -I<kit>/include -L<kit>/x64 -lKvcore -static
+// (-static links MinGW's C++ run time into the program, which then needs only Kvcore.dll beside it)
 #include "Kvcore.h"
 
 #include <cstdio>

@@ -22,6 +22,15 @@ x86_64-w64-mingw32-gcc -std=c99 -Wall -Wextra -Werror "$kit/examples/discover_an
 run "$work/example_c.exe" "$serial_dir" | tee "$work/c.txt"
 grep -q "camera(s) found" "$work/c.txt"
 
+echo "-- C++ example, the build line its own header documents"
+# Taken from the example itself, so the documented line is the one tested. The program runs beside
+# Kvcore.dll alone: a line that leaves MinGW's run-time DLLs out would fail here.
+line=$(sed -n 's|^// Build: ||p' "$kit/examples/discover_and_correct.cpp" | head -1)
+line=${line//<kit>/$kit}
+(cd "$kit/examples" && eval "$line -o '$work/example_cpp_line.exe'")
+run "$work/example_cpp_line.exe" "$serial_dir" | tee "$work/cpp-line.txt"
+grep -q "camera(s) found" "$work/cpp-line.txt"
+
 echo "-- C++ example, CMake package"
 cmake -S "$kit/examples/cmake-project" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$kit" \
   -DCMAKE_TOOLCHAIN_FILE="$here/../cmake/toolchain-x86_64-w64-mingw32.cmake" \
@@ -29,4 +38,4 @@ cmake -S "$kit/examples/cmake-project" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$ki
 cmake --build "$work/cmake" >/dev/null
 run "$work/cmake/discover_and_correct.exe" "$serial_dir" | tee "$work/cpp.txt"
 grep -q "camera(s) found" "$work/cpp.txt"
-echo "examples: 2 passed, 0 failed"
+echo "examples: 3 passed, 0 failed"

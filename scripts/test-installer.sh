@@ -5,6 +5,8 @@
 # installer, checks files, registry, environment and Path, uninstalls and checks again, and keeps
 # a screenshot of the installer's first page.
 set -euo pipefail
+# A command that fails outside `check` ends the script: it says which one, never silently.
+trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" exited $?" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 dist=$1
 prepkit=$2
@@ -24,8 +26,9 @@ check() { # description, command...
   fi
 }
 wine() { "$WINELOADER" "$@"; }
-reg_value() { # key value -> data, or nothing
-  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v v="$2" '$1 == v { $1 = ""; $2 = ""; sub(/^  */, ""); print }'
+reg_value() { # key value -> data, or nothing when the value is absent (an answer, not a failure)
+  { wine reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' |
+    awk -v v="$2" '$1 == v { $1 = ""; $2 = ""; sub(/^  */, ""); print }'
 }
 envkey='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
 
@@ -40,7 +43,18 @@ printf 'ZOR-CCF\0' >"$work/CameraFiles/vemto_tq_00004711.dat"
 printf 'ZOR-CCF\0' >"$work/CameraFiles/vemto_12_3456_7890.dat"
 
 original_path=$(reg_value "$envkey" Path)
-restore() { wine reg add "$envkey" /v Path /t REG_EXPAND_SZ /d "$original_path" /f >/dev/null 2>&1 || true; }
+original_zorcommon=$(reg_value "$envkey" ZORCOMMON)
+documents_zor="$WINEPREFIX/drive_c/users/Public/Documents/ZOR"
+had_documents_zor=$([ -e "$documents_zor" ] && echo 1 || echo 0)
+# The prefix is shared by every test: what the install leaves by design (ZORCOMMON, the
+# calibration files in the documents folder) is removed again, so no later test sees it.
+restore() {
+  wine reg add "$envkey" /v Path /t REG_EXPAND_SZ /d "$original_path" /f >/dev/null 2>&1 || true
+  if [ -z "$original_zorcommon" ]; then
+    wine reg delete "$envkey" /v ZORCOMMON /f >/dev/null 2>&1 || true
+  fi
+  if [ "$had_documents_zor" = 0 ]; then rm -rf "$documents_zor"; fi
+}
 trap restore EXIT
 
 kit="$WINEPREFIX/drive_c/TorvikKit"

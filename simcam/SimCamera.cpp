@@ -156,7 +156,8 @@ void SimCamera::RunCommand(uint8_t code)
         std::vector<uint8_t> reply(eeprom + offset, eeprom + offset + count);
         if ((faults & SIM_FAULT_WRONG_SIGNATURE) != 0 && offset <= 5 && offset + count > 5)
             reply[5 - offset] = 'X';
-        trace_.Line("port %u: sends %u bytes of its information block", index_, count);
+        // Whether the bytes reach the line is the port's business (its faults): it traces that.
+        trace_.Line("port %u: answers with %u bytes of its information block", index_, count);
         replies_.push_back(reply);
         break;
     }

@@ -55,6 +55,38 @@ std::string Lower(std::string text)
     return text;
 }
 
+// The value of a "key = value" line: an unquoted value ends at the first ';' (the rest of the
+// line is a comment) and loses the blanks around it; a value in double quotes is taken as it
+// stands between them, ';' and blanks included, and only a comment may follow the closing quote.
+// There is no escape: a value cannot hold '"'. False, with the reason, for a quote left open or
+// text after the closing quote.
+bool SplitValue(const std::string& text, std::string* value, std::string* problem)
+{
+    std::string rest = Trim(text);
+    if (rest.empty() || rest[0] != '"') {
+        *value = Trim(rest.substr(0, rest.find(';')));
+        return true;
+    }
+    size_t close = rest.find('"', 1);
+    if (close == std::string::npos) {
+        *problem = "a quoted value must end with \" on its line";
+        return false;
+    }
+    std::string after = Trim(rest.substr(close + 1));
+    if (!after.empty() && after[0] != ';') {
+        *problem = "only a ; comment may follow a quoted value";
+        return false;
+    }
+    *value = rest.substr(1, close - 1);
+    return true;
+}
+
+// A section line's text without an end-of-line comment ("[port2]   ; the bench camera").
+std::string WithoutComment(const std::string& text)
+{
+    return Trim(text.substr(0, text.find(';')));
+}
+
 // A number in decimal or 0x hexadecimal within [0, max].
 bool ParseNumber(const std::string& text, uint32_t max, uint32_t* out)
 {
@@ -138,7 +170,7 @@ std::string ApplyPortKey(SimCameraConfig& camera, const std::string& key, const 
         return "";
     }
     if (key == "camera_number") {
-        if (!number(0xFFFFFFFFu))
+        if (!number(UINT32_MAX))
             return "camera_number must be a number from 0 to 4294967295";
         camera.cameraNumber = n;
     } else if (key == "sensor_type" || key == "hardware_revision" || key == "config_code" ||
@@ -234,6 +266,7 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
             continue;
         std::string problem;
         if (content[0] == '[') {
+            content = WithoutComment(content);
             if (content.back() != ']') {
                 section = Section::None;
                 problem = "a section name must end with ]";
@@ -255,15 +288,17 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
                 problem = "expected key = value";
             } else {
                 std::string key = Lower(Trim(content.substr(0, equals)));
-                std::string value = Trim(content.substr(equals + 1));
-                if (section == Section::Device) {
+                std::string value;
+                if (!SplitValue(content.substr(equals + 1), &value, &problem)) {
+                    // the line's reason is set; the key is not applied
+                } else if (section == Section::Device) {
                     uint32_t n;
                     if (key == "manufacturer") {
                         if (value.size() > 127)
                             problem = "manufacturer must not exceed 127 characters";
                         config.manufacturer = value;
                     } else if (key == "version") {
-                        if (ParseNumber(value, 0xFFFFFFFFu, &n))
+                        if (ParseNumber(value, UINT32_MAX, &n))
                             config.version = n;
                         else
                             problem = "version must be a number";

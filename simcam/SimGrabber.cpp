@@ -9,6 +9,8 @@ SimGrabber::SimGrabber(const SimDeviceConfig& config, const std::string& configM
 {
     if (!config_.tracePath.empty() && !trace_.Open(config_.tracePath) && configMessage_.empty())
         configMessage_ = "the trace file " + config_.tracePath + " cannot be created";
+    // The trace is appended to by every load; each one starts with this line.
+    trace_.Line("--- loaded: the simulated cameras start afresh from the configuration file");
     if (!configMessage_.empty())
         trace_.Line("configuration: %s", configMessage_.c_str());
     trace_.Line("grabber \"%s\", version %u, %u ports", config_.manufacturer.c_str(), config_.version,

@@ -44,10 +44,17 @@ CLINT32 SimPort::Write(const uint8_t* chars, CLUINT32* size)
 
 void SimPort::Deliver(std::vector<uint8_t> reply)
 {
-    if ((faults & SIM_FAULT_NO_ANSWER) != 0)
+    // The trace says what reaches the line; the camera's own line says what it meant to send.
+    if ((faults & SIM_FAULT_NO_ANSWER) != 0) {
+        trace_.Line("port %u: sends nothing: the answer of %u bytes is dropped (fault no_answer)", index_,
+                    static_cast<unsigned>(reply.size()));
         return;
-    if ((faults & SIM_FAULT_SHORT_ANSWER) != 0)
+    }
+    if ((faults & SIM_FAULT_SHORT_ANSWER) != 0) {
+        trace_.Line("port %u: sends %u of the answer's %u bytes (fault short_answer)", index_,
+                    static_cast<unsigned>(reply.size() / 2), static_cast<unsigned>(reply.size()));
         reply.resize(reply.size() / 2);
+    }
     if ((faults & SIM_FAULT_GARBAGE_ANSWER) != 0) {
         for (uint8_t& b : reply) {
             noise_ ^= noise_ << 13;

@@ -12,7 +12,9 @@ bool SimTrace::Open(const std::string& path)
 {
     if (file_ != nullptr)
         std::fclose(file_);
-    file_ = std::fopen(path.c_str(), "w");
+    // Appended to: each load of the DLL (discovery, then every camera open) continues the one
+    // file, so a trace of one program run shows all of it.
+    file_ = std::fopen(path.c_str(), "a");
     return file_ != nullptr;
 }
 

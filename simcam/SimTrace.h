@@ -14,7 +14,7 @@ public:
     SimTrace(const SimTrace&) = delete;
     SimTrace& operator=(const SimTrace&) = delete;
 
-    // Starts a new trace file (replacing an earlier one); false when it cannot be created.
+    // Opens the trace file for appending (created when missing); false when it cannot be opened.
     bool Open(const std::string& path);
     bool IsOpen() const { return file_ != nullptr; }
 

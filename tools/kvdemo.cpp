@@ -243,16 +243,30 @@ int DemonstrateCorrection(const KvCameraDescriptor& d, const std::string& outDir
     return 0;
 }
 
+const char kUsage[] =
+    "Usage: kvdemo [--dir SERIALDIR] [--out OUTDIR]\n"
+    "Discovers the cameras of the serial DLLs in SERIALDIR (default: this program's folder, where\n"
+    "clsersim.dll sits), opens, sets up, records with and closes each, then corrects a frame and\n"
+    "writes raw.png and corrected.png into OUTDIR (default: the current folder).\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Nothing runs and no file is written until the whole command line is understood.
     std::string serialDirectory = SimulatedCameraDirectory(), outDir = ".";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--dir") == 0)
-            serialDirectory = argv[i + 1];
-        else if (std::strcmp(argv[i], "--out") == 0)
-            outDir = argv[i + 1];
+    for (int i = 1; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        bool takesValue = std::strcmp(argv[i], "--dir") == 0 || std::strcmp(argv[i], "--out") == 0;
+        if (!takesValue || i + 1 >= argc) {
+            std::fprintf(stderr, "kvdemo: %s '%s'\n%s", takesValue ? "a value is missing after" : "unknown argument",
+                         argv[i], kUsage);
+            return 2;
+        }
+        (std::strcmp(argv[i], "--dir") == 0 ? serialDirectory : outDir) = argv[i + 1];
     }
     OsMakeFolder(outDir.c_str());
 

@@ -3,9 +3,11 @@
 #include "CameraRig.h"
 #include "KvBiasDac.h"
 #include "KvPortProbe.h"
+#include "OsPlatform.h"
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -248,9 +250,9 @@ TEST_F(CommandTest, ProbeDescribesTheCamera)
         bool answersRegisters;
         uint32_t key, tag, sensorClass, variant, width, height, firmware;
     } cases[] = {
-        {"CLSERBIT.DLL", 2, 3, 0, 12, true, 1282, 5, 2, 2, 2320, 1728, 12},
-        {"clserxyz.dll", 0, 3, 1, 0, true, 0, 0, 2, 3, 2288, 1728, 1},
-        {"clsercor.dll", 1, 5, 7, 9, false, 257, 1, 1, 1, 1280, 1024, 1},
+        {"CLSERBIT", 2, 3, 0, 12, true, 1282, 5, 2, 2, 2320, 1728, 12},
+        {"clserxyz", 0, 3, 1, 0, true, 0, 0, 2, 3, 2288, 1728, 1},
+        {"clsercor", 1, 5, 7, 9, false, 257, 1, 1, 1, 1280, 1024, 1},
     };
     for (const auto& c : cases) {
         fake_[0] = FakeCamera();
@@ -265,10 +267,12 @@ TEST_F(CommandTest, ProbeDescribesTheCamera)
         ASSERT_EQ(0, port.clSerialInit(0, &ref));
         KvCameraDescriptor d;
         std::memset(&d, 0xFF, sizeof d);
-        ASSERT_EQ(0, ProbePort(port, ref, c.port, c.dll, &d)) << c.dll;
+        // The library's file name in the platform's form ("CLSERBIT.dll", "libCLSERBIT.so").
+        const std::string dll = std::string(kOsLibraryPrefix) + c.dll + kOsLibrarySuffix;
+        ASSERT_EQ(0, ProbePort(port, ref, c.port, dll.c_str(), &d)) << dll;
         EXPECT_EQ(180u, d.structSize);
         EXPECT_EQ(0u, d.isOpen);
-        EXPECT_EQ(c.key, d.cameraKey) << c.dll;
+        EXPECT_EQ(c.key, d.cameraKey) << dll;
         EXPECT_EQ(c.tag, d.grabberTag);
         EXPECT_EQ(c.sensorClass, d.sensorClass);
         EXPECT_EQ(c.variant, d.sensorVariant);

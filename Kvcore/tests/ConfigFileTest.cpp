@@ -151,6 +151,36 @@ TEST_F(ConfigFileTest, ReadingRules)
     }
 }
 
+// A line holding two elements gives its value to the element searched first. Every neighbouring
+// pair of the documented search order, written later element first, pins the whole order.
+TEST_F(ConfigFileTest, TwoElementsOnALineGoToTheOneSearchedFirst)
+{
+    struct Element {
+        KvStoredSetting setting;
+        const char* tag;
+    };
+    const Element documentedOrder[KV_STORED_COUNT] = {
+        {KV_STORED_EXPOSURE, "Exposure"},       {KV_STORED_PERIOD, "Period"},
+        {KV_STORED_GAIN, "Gain"},               {KV_STORED_RECORD_MODE, "RecordMode"},
+        {KV_STORED_SYNC_IN_CFG, "SyncInCfg"},   {KV_STORED_ROI_MODE, "ROIMode"},
+        {KV_STORED_ROI_Y0, "ROI-Y0"},           {KV_STORED_ROI_Y1, "ROI-Y1"},
+        {KV_STORED_EXP_MODE, "ExpMode"},        {KV_STORED_PIX_GAIN, "PixGain"},
+        {KV_STORED_TRIGGER_IN_CFG, "TriggerInCfg"}, {KV_STORED_POST_TRIGGER_FRAME, "PostTriggerFrame"},
+    };
+    for (int i = 0; i + 1 < KV_STORED_COUNT; ++i) {
+        const Element& first = documentedOrder[i];
+        const Element& later = documentedOrder[i + 1];
+        std::string line =
+            std::string("<") + later.tag + ">7</" + later.tag + "><" + first.tag + ">9</" + first.tag + ">";
+        WriteText("<Torvik-Configuration>\n" + line + "\n</Torvik-Configuration>\n");
+        Settings s = Class2Defaults();
+        const Settings defaults = Class2Defaults();
+        ASSERT_EQ(1, KvReadConfigurationFile(path_.c_str(), Settings::Fields(s).f)) << line;
+        EXPECT_EQ(7u, s.v[first.setting]) << line << ": " << first.tag << " is searched before " << later.tag;
+        EXPECT_EQ(defaults.v[later.setting], s.v[later.setting]) << line;
+    }
+}
+
 TEST_F(ConfigFileTest, MissingFileIsNotRead)
 {
     Settings s = Class2Defaults();

@@ -17,6 +17,8 @@
 namespace {
 
 const char kHalvexKey[] = "Software\\ZOR\\Halvex";
+const char kShellFoldersKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kCommonDocumentsValue[] = "Common Documents";
 const char kDirectoryValue[] = "CalibrationFileDirectory";
 constexpr uint32_t kCamera = 987654;            // vemto_tq_00987654.dat
 constexpr uint32_t kLongNumberCamera = 1234567890; // vemto_12_3456_7890.dat
@@ -50,6 +52,11 @@ protected:
         m_hadZorCommon = n > 0 && n < sizeof m_savedZorCommon;
         SetEnvironmentVariableA("ZORCOMMON", nullptr);
         ClearRegistryDirectory();
+        // The machine's documents folder is shared with every other test of the prefix (the
+        // installer's leaves ZOR\CameraFiles there): the test points it at a folder of its own.
+        m_hadCommonDocuments = ReadCommonDocuments(m_savedCommonDocuments, sizeof m_savedCommonDocuments);
+        MakeFolder(m_root + "\\Documents");
+        ASSERT_TRUE(SetCommonDocuments(m_root + "\\Documents"));
     }
 
     void TearDown() override
@@ -60,6 +67,31 @@ protected:
             RemoveDirectoryA(it->c_str());
         ClearRegistryDirectory();
         SetEnvironmentVariableA("ZORCOMMON", m_hadZorCommon ? m_savedZorCommon : nullptr);
+        if (m_hadCommonDocuments)
+            SetCommonDocuments(m_savedCommonDocuments);
+    }
+
+    static bool ReadCommonDocuments(char* value, DWORD size)
+    {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kShellFoldersKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        DWORD length = size - 1;
+        bool ok = RegQueryValueExA(key, kCommonDocumentsValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value),
+                                   &length) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return ok;
+    }
+
+    static bool SetCommonDocuments(const std::string& folder)
+    {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kShellFoldersKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+            return false;
+        bool ok = RegSetValueExA(key, kCommonDocumentsValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                                 DWORD(folder.size() + 1)) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return ok;
     }
 
     void MakeFolder(const std::string& path)
@@ -118,25 +150,17 @@ protected:
     std::vector<std::string> m_files, m_folders;
     char m_savedZorCommon[MAX_PATH] = {};
     bool m_hadZorCommon = false;
+    char m_savedCommonDocuments[MAX_PATH] = {};
+    bool m_hadCommonDocuments = false;
 };
 
 TEST_F(ImageExports, CalibrationDirectoryRules)
 {
     enum { kNone = 0, kRegistry = 1, kZorCommon = 2, kDocuments = 3, kSystem = 4 };
-    char systemFolder[MAX_PATH], documents[MAX_PATH] = {};
+    char systemFolder[MAX_PATH];
     ASSERT_NE(0u, GetSystemDirectoryA(systemFolder, sizeof systemFolder));
-    HKEY shell;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE,
-                                           "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
-                                           KEY_READ, &shell));
-    DWORD size = sizeof documents - 1;
-    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(shell, "Common Documents", nullptr, nullptr,
-                                              reinterpret_cast<BYTE*>(documents), &size));
-    RegCloseKey(shell);
-    const std::string documentsZor = std::string(documents) + "\\ZOR";
+    const std::string documentsZor = m_root + "\\Documents\\ZOR"; // the test's own documents folder
     const std::string documentsFiles = documentsZor + "\\CameraFiles";
-    if (Exists(documentsFiles))
-        GTEST_SKIP() << documentsFiles << " exists already; it is not ours to remove";
     if (Exists(std::string(systemFolder) + "\\" + FileName(kCamera)))
         GTEST_SKIP() << "a calibration file of camera " << kCamera << " lies in the system directory";
 
@@ -145,8 +169,7 @@ TEST_F(ImageExports, CalibrationDirectoryRules)
     MakeFolder(registryFolder);
     MakeFolder(common);
     MakeFolder(common + "\\CameraFiles");
-    if (!Exists(documentsZor))
-        MakeFolder(documentsZor);
+    MakeFolder(documentsZor);
     MakeFolder(documentsFiles);
     WriteMarkedFile(registryFolder, kRegistry);
     WriteMarkedFile(common + "\\CameraFiles", kZorCommon);

@@ -23,6 +23,9 @@ TEST(SerilistRows, FormatsTheReportedValues)
         {{"clserbit.dll", "Bitwise Capture", 3, 8}, "3", "8"},
         {{"CLSERMTX.DLL", "", 1, 0}, "1", "0"},
         {{"clserx.dll", "Maker", 2, 256}, "2", "256"},
+        // The columns are signed: values with the top bit set show as negative numbers.
+        {{"clserneg.dll", "Maker", 0xFFFFFFFFu, 0xFFFFFFFFu}, "-1", "-1"},
+        {{"clsertop.dll", "Maker", 0x80000000u, 0x7FFFFFFFu}, "-2147483648", "2147483647"},
     };
     for (const RowCase& c : cases) {
         SerilistRow row;

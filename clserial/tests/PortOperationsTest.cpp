@@ -44,6 +44,8 @@ Bytes InfoReply(uint16_t lengthWord, const char* signature, uint8_t byte6)
 struct ScriptedCamera {
     uint8_t registerValue = 0;
     int busyPolls = 0;
+    uint8_t idleStatus = 0; // the status once not busy: bits 0-6 carry other state
+    uint8_t busyStatus = STATUS_BUSY;
     int polls = 0;
     Bytes info = InfoReply(504, "VINF", 0);
 
@@ -53,7 +55,7 @@ struct ScriptedCamera {
             uint8_t reg;
             if (IsReadFrame(chars, &reg)) {
                 if (reg == REG_STATUS)
-                    l.input.push_back(polls++ < busyPolls ? STATUS_BUSY : 0);
+                    l.input.push_back(polls++ < busyPolls ? busyStatus : idleStatus);
                 else
                     l.input.push_back(registerValue);
             } else if (chars == WriteFrame(REG_COMMAND, CMD_READ_INFO)) {
@@ -268,6 +270,35 @@ TEST(ClPortBlock, WaitPollsWithoutPauseAndRunsTheQueueBetweenPolls)
     EXPECT_EQ(-1, port.WriteBlockAndWait(quitLine.Ref(), data, 8, QuittingPump));
     EXPECT_EQ(1, busyForever.polls);
     EXPECT_EQ(1, gPumpCalls);
+}
+
+// A pump that ends the wait after many polls: a wait that misreads the status fails here in
+// moments instead of polling for ever.
+OsPumpResult BoundedPump()
+{
+    return ++gPumpCalls < 1000 ? OsPumpResult::Continue : OsPumpResult::Quit;
+}
+
+TEST(ClPortBlock, OnlyBit7OfTheStatusMeansBusy)
+{
+    struct Case {
+        uint8_t busy, idle;
+    } cases[] = {{0x80, 0x00}, {0x80, 0x01}, {0x80, 0x7F}, {0xFF, 0x7F}, {0x81, 0x40}};
+    const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (const Case& c : cases) {
+        FakeSerialLine line;
+        CCLPort port;
+        BindFakeLine(port);
+        ScriptedCamera camera;
+        camera.busyPolls = 2;
+        camera.busyStatus = c.busy;
+        camera.idleStatus = c.idle;
+        camera.Attach(line);
+        gPumpCalls = 0;
+        EXPECT_EQ(0, port.WriteBlockAndWait(line.Ref(), data, 8, BoundedPump))
+            << std::hex << int(c.busy) << "/" << int(c.idle);
+        EXPECT_EQ(3, camera.polls) << "busy 0x" << std::hex << int(c.busy) << ", then 0x" << int(c.idle);
+    }
 }
 
 TEST(ClPortBlock, BlockLargerThanOneFrameIsNotStarted)

@@ -86,6 +86,66 @@ TEST(SimConfig, EveryKeyIsTaken)
     EXPECT_EQ(SIM_FAULT_NO_ANSWER | SIM_FAULT_BUSY_FOREVER, p.faults);
 }
 
+// The example of the developer documentation, end-of-line comments and all, is taken whole.
+TEST(SimConfig, DocumentedExampleIsTaken)
+{
+    const char* text =
+        "[device]\n"
+        "manufacturer = Bench Grabber   ; clGetManufacturerInfo, at most 127 characters\n"
+        "version = 3                    ; Camera Link version reported\n"
+        "ports = 3                      ; number of ports (0..16); default: the highest [portN] + 1\n"
+        "trace = clserbit-trace.txt     ; serial traffic trace (relative: beside the configuration file)\n"
+        "state_dump = clserbit-state.txt; camera state, written at every clSerialClose\n"
+        "\n"
+        "[port2]                        ; ports without a section are empty: every read times out\n"
+        "camera = class1                ; class1, class2 or none; first key of the section\n"
+        "camera_number = 4711\n"
+        "sensor_type = 5                ; 5: class 1, anything else: class 2\n"
+        "firmware_version = 12          ; register 3\n"
+        "config_code = 0x0101\n"
+        "class1_timing = 12, 34, 56\n"
+        "bias_gain0 = 800,650,2200,200,800,900,1920,0,0,2800,1700,0,0,0,0,0,0,0,0,0   ; 20 millivolt values\n"
+        "; bias_gain1 = ...             ; bias_gain0..3; all zero (the default) means \"use the built-in set\"\n"
+        "baud_rates = 0x1F              ; mask of Camera Link baud-rate codes\n"
+        "port_id = \"Bench port B; left\" ; quoted: the value keeps its ';'\n"
+        "faults = none                  ; comma list, see below\n";
+    SimConfigResult result = SimParseConfig(text, "clserbit.ini");
+    ASSERT_EQ("", result.message);
+    const SimDeviceConfig& c = result.config;
+    EXPECT_EQ("Bench Grabber", c.manufacturer);
+    EXPECT_EQ("clserbit-trace.txt", c.tracePath) << "the comment is no part of the file name";
+    EXPECT_EQ("clserbit-state.txt", c.stateDumpPath);
+    ASSERT_EQ(3u, c.ports.size());
+    EXPECT_EQ(4711u, c.ports[2].cameraNumber);
+    EXPECT_EQ(12, c.ports[2].firmwareVersion);
+    EXPECT_EQ(800, c.ports[2].bias[0][0]);
+    EXPECT_EQ(0, c.ports[2].bias[1][0]);
+    EXPECT_EQ("Bench port B; left", c.ports[2].portIdentifier);
+    EXPECT_EQ(0u, c.ports[2].faults);
+}
+
+TEST(SimConfig, ValuesEndAtAComment)
+{
+    struct Case {
+        const char* line;     // in [port0]
+        const char* portId;   // the port_id taken
+    } cases[] = {
+        {"port_id = Bench ; comment", "Bench"},
+        {"port_id = Bench;comment", "Bench"},
+        {"port_id = Grabber #2", "Grabber #2"}, // '#' starts a comment only at the start of a line
+        {"port_id = \"a;b\"", "a;b"},
+        {"port_id = \"  spaced  \"   ; kept as quoted", "  spaced  "},
+        {"port_id = \"\"", ""},
+        {"port_id = ; nothing", ""},
+    };
+    for (const Case& c : cases) {
+        SimConfigResult result = SimParseConfig(std::string("[port0]   ; a comment after a section\n") + c.line, "x.ini");
+        EXPECT_EQ("", result.message) << c.line;
+        ASSERT_EQ(1u, result.config.ports.size()) << c.line;
+        EXPECT_EQ(c.portId, result.config.ports[0].portIdentifier) << c.line;
+    }
+}
+
 TEST(SimConfig, PortsFollowTheHighestSectionWithoutACount)
 {
     SimConfigResult result = SimParseConfig("[port3]\ncamera = class2\n", "x.ini");
@@ -119,6 +179,9 @@ TEST(SimConfig, BadFileGivesTheDefaultsAndNamesTheLine)
         {"[port0]\nsensor_type = 5\ncamera = class1\n", "x.ini line 3: camera must be the first key"},
         {"[device]\nports = 1\n[port1]\ncamera = class1\n", "x.ini: [port1] lies beyond ports = 1"},
         {"[port0]\nbaud_rates = 0\n", "x.ini line 2: baud_rates must be"},
+        {"[port0]\nport_id = \"open\n", "x.ini line 2: a quoted value must end with \""},
+        {"[port0]\nport_id = \"a\" b\n", "x.ini line 2: only a ; comment may follow a quoted value"},
+        {"[port0]\ncamera_number = 47 11 ; two numbers\n", "x.ini line 2: camera_number must be"},
         {"[port0]\nport_id = " "0123456789012345678901234567890123456789012345678901234567890123456789"
          "0123456789012345678901234567890123456789012345678901234567890123456789\n",
          "x.ini line 2: port_id must not exceed 127 characters"},

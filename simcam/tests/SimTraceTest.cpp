@@ -56,6 +56,45 @@ TEST(SimTrace, ShowsRawCharactersAndDecodedFrames)
         EXPECT_NE(std::string::npos, text.find(line)) << "missing: " << line << "\ntrace:\n" << text;
 }
 
+// Each load of the DLL appends to the trace (a discovery and the open that follows it land in
+// one file); a camera that does not answer is traced as sending nothing.
+TEST(SimTrace, AppendsAcrossLoadsAndTracesWhatReachesTheLine)
+{
+    std::string trace = TempPath("simtrace-append.txt");
+    std::remove(trace.c_str());
+    struct Load {
+        const char* faults;
+        const char* expected; // what the trace says of the answer to command 7
+        const char* absent;
+    } loads[] = {
+        {"none", "port 0 <: F8 01 56 49 4E 46", "dropped"},
+        {"no_answer", "port 0: sends nothing: the answer of 512 bytes is dropped (fault no_answer)", nullptr},
+        {"short_answer", "port 0: sends 256 of the answer's 512 bytes (fault short_answer)", nullptr},
+    };
+    size_t loaded = 0;
+    for (const Load& load : loads) {
+        UseGrabber("[device]\ntrace = " + trace + "\n[port0]\ncamera = class2\nfaults = " + load.faults + "\n");
+        ++loaded;
+        size_t before = ReadFileText(trace).size();
+        {
+            SimTestPort sim(0);
+            uint8_t block[512];
+            sim.port.ReadInfoBlock(sim.ref, block);
+        }
+        std::string added = ReadFileText(trace).substr(before);
+        EXPECT_NE(std::string::npos, added.find("port 0: answers with 512 bytes of its information block")) << added;
+        EXPECT_NE(std::string::npos, added.find(load.expected)) << load.faults << "\n" << added;
+        if (load.absent != nullptr) {
+            EXPECT_EQ(std::string::npos, added.find(load.absent)) << load.faults << "\n" << added;
+        }
+    }
+    std::string text = ReadFileText(trace);
+    size_t headers = 0;
+    for (size_t at = text.find("--- loaded"); at != std::string::npos; at = text.find("--- loaded", at + 1))
+        ++headers;
+    EXPECT_EQ(loaded, headers) << text;
+}
+
 TEST(SimStateDump, WrittenAtCloseAndOnRequest)
 {
     std::string dump = TempPath("simstate.txt");

@@ -40,10 +40,29 @@ const ParameterText kParameters[KV_PARAM_COUNT] = {
     {"PostTriggerFrame", "frames", false},
 };
 
-const char* const kInfoItems[] = {
-    "camera-key",     "sensor-class",     "model-code",       "camera-number", "config-code",
-    "grabber-tag",    "width",            "height",           "firmware-version", "calibration-file",
-    "row-mask-support", "sensor-variant", "reserved",         "reference-columns", "class1-flag",
+// Information items as text output shows them, and as JSON keys (the descriptor's field names
+// where an item repeats a field, so `enum` and `info` agree).
+struct InfoItemText {
+    const char* name;
+    const char* jsonKey;
+};
+
+const InfoItemText kInfoItems[] = {
+    {"camera-key", "cameraKey"},
+    {"sensor-class", "sensorClass"},
+    {"model-code", "modelCode"},
+    {"camera-number", "cameraNumber"},
+    {"config-code", "configCode"},
+    {"grabber-tag", "grabberTag"},
+    {"width", "width"},
+    {"height", "height"},
+    {"firmware-version", "firmwareVersion"},
+    {"calibration-file", "calibrationFile"},
+    {"row-mask-support", "rowMaskSupport"},
+    {"sensor-variant", "sensorVariant"},
+    {"reserved", "reserved"},
+    {"reference-columns", "referenceColumns"},
+    {"class1-flag", "class1Flag"},
 };
 
 const char* const kCommands[] = {"start", "stop", "trigger", "reset"};
@@ -95,7 +114,12 @@ const char* KvParameterUnit(uint32_t id)
 
 const char* KvInfoItemName(int32_t item)
 {
-    return item >= 0 && item <= KV_INFO_CLASS1_FLAG ? kInfoItems[item] : "?";
+    return item >= 0 && item <= KV_INFO_CLASS1_FLAG ? kInfoItems[item].name : "?";
+}
+
+const char* KvInfoItemJsonKey(int32_t item)
+{
+    return item >= 0 && item <= KV_INFO_CLASS1_FLAG ? kInfoItems[item].jsonKey : "?";
 }
 
 const char* KvCommandName(int32_t command)

@@ -20,6 +20,8 @@ const char* KvParameterUnit(uint32_t id);
 
 // Information item names ("camera-number", ...), and the id of a name or -1.
 const char* KvInfoItemName(int32_t item);
+// The item's key in JSON output ("cameraNumber", ...), the style of every JSON key of the tools.
+const char* KvInfoItemJsonKey(int32_t item);
 
 // Command names "start", "stop", "trigger", "reset", and the id of a name or -1.
 const char* KvCommandName(int32_t command);

@@ -1,7 +1,10 @@
 #include "PngWriter.h"
 
+#include "Deflate.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -41,29 +44,40 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<u
     PutBigEndian(out, Crc32(out.data() + start, out.size() - start));
 }
 
-// zlib stream of stored deflate blocks (at most 65535 bytes each) with its Adler-32 trailer.
-std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw)
+// One row filtered with each of the filters None, Sub, Up and Paeth (PNG 9.2); the row with the
+// smallest sum of magnitudes is kept, the usual choice that lets deflate find runs and repeats.
+void PutFilteredRow(std::vector<uint8_t>& out, const uint8_t* row, const uint8_t* above, uint32_t width)
 {
-    std::vector<uint8_t> z = {0x78, 0x01};
-    size_t pos = 0;
-    do {
-        size_t n = raw.size() - pos < 65535 ? raw.size() - pos : 65535;
-        bool last = pos + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(static_cast<uint8_t>(n));
-        z.push_back(static_cast<uint8_t>(n >> 8));
-        z.push_back(static_cast<uint8_t>(~n));
-        z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
-        pos += n;
-    } while (pos < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
+    std::vector<uint8_t> best, candidate(width);
+    uint64_t bestCost = UINT64_MAX;
+    uint8_t bestType = 0;
+    for (uint8_t type = 0; type < 5; ++type) {
+        if (type == 3)
+            continue; // Average rarely wins on camera frames
+        uint64_t cost = 0;
+        for (uint32_t x = 0; x < width; ++x) {
+            int left = x > 0 ? row[x - 1] : 0, up = above ? above[x] : 0, upLeft = above && x > 0 ? above[x - 1] : 0;
+            int predictor = 0;
+            if (type == 1)
+                predictor = left;
+            else if (type == 2)
+                predictor = up;
+            else if (type == 4) {
+                int p = left + up - upLeft, pa = p > left ? p - left : left - p, pb = p > up ? p - up : up - p,
+                    pc = p > upLeft ? p - upLeft : upLeft - p;
+                predictor = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+            }
+            candidate[x] = static_cast<uint8_t>(row[x] - predictor);
+            cost += candidate[x] < 128 ? candidate[x] : 256 - candidate[x];
+        }
+        if (cost < bestCost) {
+            bestCost = cost;
+            bestType = type;
+            best = candidate;
+        }
     }
-    PutBigEndian(z, (b << 16) | a);
-    return z;
+    out.push_back(bestType);
+    out.insert(out.end(), best.begin(), best.end());
 }
 
 } // namespace
@@ -72,10 +86,9 @@ bool WriteGreyPng(const std::string& path, const uint8_t* pixels, uint32_t width
 {
     std::vector<uint8_t> raw;
     raw.reserve(static_cast<size_t>(width + 1) * height);
-    for (uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0); // filter type None
-        raw.insert(raw.end(), pixels + static_cast<size_t>(y) * width, pixels + static_cast<size_t>(y + 1) * width);
-    }
+    for (uint32_t y = 0; y < height; ++y)
+        PutFilteredRow(raw, pixels + static_cast<size_t>(y) * width,
+                       y > 0 ? pixels + static_cast<size_t>(y - 1) * width : nullptr, width);
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
@@ -83,7 +96,7 @@ bool WriteGreyPng(const std::string& path, const uint8_t* pixels, uint32_t width
     PutBigEndian(header, height);
     header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit greyscale, deflate, no interlace
     PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", StoredZlib(raw));
+    PutChunk(png, "IDAT", ZlibCompress(raw));
     PutChunk(png, "IEND", {});
 
     FILE* file = std::fopen(path.c_str(), "wb");

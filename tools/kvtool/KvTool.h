@@ -9,6 +9,12 @@
 #include <vector>
 
 // Exit codes: scripts tell a usage mistake from a failure of the camera or the files.
+//   0  done as asked;
+//   1  the command line is valid, but the driver, the camera or a file refused or failed
+//      (no camera with the key, a value outside the camera's present range, an unreadable file);
+//   2  the command line can never succeed as written, whatever camera is attached (unknown
+//      subcommand, option or parameter name, a malformed number, a read-only parameter, a
+//      baud-rate code that names no single rate, correction flags the driver cannot honour).
 enum KvToolExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
 struct KvToolOptions {
@@ -21,21 +27,60 @@ struct KvToolOptions {
     std::vector<std::string> flags; // options the subcommand reads itself ("--window=...")
 };
 
-// Prints "kvtool: " and the message to stderr and returns code.
-int KvToolError(int code, const char* format, ...);
+// Prints "kvtool: " and the message to stderr and returns code. Under --json the message goes to
+// stdout instead, as {"error": "...", "exitCode": N}, so a script reading the output always gets
+// one JSON document.
+int KvToolError(int code, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+// Chooses the form of KvToolError's messages for the rest of the run.
+void KvToolSetJsonErrors(bool json);
+// Prints "kvtool: warning: " and the message to stderr (also under --json: stdout keeps one document).
+void KvToolWarning(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
 // The status code in words: "KV_ERROR_NOT_FOUND (3): no camera of the last discovery has this key".
 std::string KvToolStatusText(KvStatus status);
-// Parses a decimal or 0x-hexadecimal unsigned 32-bit number; -N is taken modulo 2^32.
+// Parses a decimal or 0x-hexadecimal unsigned 32-bit number. A sign is refused: no key, camera
+// number, parameter value or index of the driver is negative.
 bool KvToolParseU32(const std::string& text, uint32_t* value);
 bool KvToolParseI32(const std::string& text, int32_t* value);
 // Value of "--name=value" or "--name value" among the subcommand's options, or "" when absent.
 bool KvToolFlag(const KvToolOptions& options, const char* name, std::string* value);
 std::string KvToolJsonString(const std::string& text);
 
+// The one rule for baud-rate codes, for `kvtool baud CODE` and `--baud CODE` alike: 0 (no
+// preference) or exactly one Camera Link rate code (1, 2, 4, ... 128). A mask of several rates
+// would be handed to the serial DLL as it is, and a serial DLL sets one rate at a time.
+bool KvToolParseBaudCode(const std::string& text, int32_t* code);
+// "57600 baud", or "no preference" for 0.
+std::string KvToolBaudText(int32_t code);
+
 // Runs discovery (with progress on a terminal) and returns the number of cameras.
 int KvToolDiscover(const KvToolOptions& options, std::vector<KvCameraDescriptor>* cameras);
 // Discovery, then KvOpenCamera of the key given as text. Prints the reason on failure.
 int KvToolOpen(const KvToolOptions& options, const std::string& keyText, KvCameraHandle* camera);
+
+// Closes the camera when a subcommand returns, whatever path it takes; closing rewrites the
+// camera's configuration file.
+struct KvToolCamera {
+    KvCameraHandle handle = nullptr;
+    KvToolCamera() = default;
+    KvToolCamera(const KvToolCamera&) = delete;
+    KvToolCamera& operator=(const KvToolCamera&) = delete;
+    ~KvToolCamera();
+};
+// The camera's row count (information item height), 0 when it cannot be read.
+uint32_t KvToolCameraHeight(KvCameraHandle camera);
+
+// RowMask as row ranges "0-99,200-299" ("none" for an empty mask); parsing fills height bytes
+// and refuses rows at or beyond height, and ranges given backwards.
+std::string KvToolDescribeRowMask(const uint8_t* mask, uint32_t height);
+bool KvToolParseRowMask(const std::string& text, uint8_t* mask, uint32_t height);
 
 int KvToolEnum(const KvToolOptions& options);
 int KvToolInfo(const KvToolOptions& options);

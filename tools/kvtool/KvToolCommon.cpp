@@ -6,20 +6,46 @@
 
 #include <atomic>
 #include <chrono>
+#include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+namespace {
+
+bool g_jsonErrors = false;
+
+} // namespace
+
+void KvToolSetJsonErrors(bool json)
+{
+    g_jsonErrors = json;
+}
+
 int KvToolError(int code, const char* format, ...)
 {
-    std::fputs("kvtool: ", stderr);
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (g_jsonErrors)
+        std::printf("{\"error\": %s, \"exitCode\": %d}\n", KvToolJsonString(message).c_str(), code);
+    else
+        std::fprintf(stderr, "kvtool: %s\n", message);
+    return code;
+}
+
+void KvToolWarning(const char* format, ...)
+{
+    std::fputs("kvtool: warning: ", stderr);
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputc('\n', stderr);
-    return code;
 }
 
 std::string KvToolStatusText(KvStatus status)
@@ -31,22 +57,26 @@ std::string KvToolStatusText(KvStatus status)
 
 bool KvToolParseU32(const std::string& text, uint32_t* value)
 {
-    if (text.empty())
+    // strtoull would take "-1" as 2^64 - 1 and skip leading blanks: only digits are accepted.
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
         return false;
     char* end = nullptr;
-    bool negative = text[0] == '-';
-    unsigned long long magnitude = std::strtoull(text.c_str() + (negative ? 1 : 0), &end, 0);
-    if (*end != '\0' || magnitude > 0xFFFFFFFFull || (negative && magnitude > 0x80000000ull))
+    errno = 0;
+    unsigned long long number = std::strtoull(text.c_str(), &end, 0);
+    if (*end != '\0' || errno != 0 || number > UINT32_MAX)
         return false;
-    *value = static_cast<uint32_t>(negative ? 0x100000000ull - magnitude : magnitude);
+    *value = static_cast<uint32_t>(number);
     return true;
 }
 
 bool KvToolParseI32(const std::string& text, int32_t* value)
 {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
     char* end = nullptr;
+    errno = 0;
     long long v = std::strtoll(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
+    if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
         return false;
     *value = static_cast<int32_t>(v);
     return true;
@@ -80,6 +110,27 @@ std::string KvToolJsonString(const std::string& text)
         }
     }
     return out + "\"";
+}
+
+bool KvToolParseBaudCode(const std::string& text, int32_t* code)
+{
+    uint32_t value = 0;
+    if (!KvToolParseU32(text, &value) || value > KV_BAUD_921600 || (value & (value - 1)) != 0)
+        return false;
+    *code = static_cast<int32_t>(value);
+    return true;
+}
+
+std::string KvToolBaudText(int32_t code)
+{
+    static const int kRates[8] = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+    if (code == 0)
+        return "no preference";
+    std::string text;
+    for (int bit = 0; bit < 8; ++bit)
+        if (code & (1 << bit))
+            text += (text.empty() ? "" : ", ") + std::to_string(kRates[bit]) + " baud";
+    return text.empty() ? "no rate" : text;
 }
 
 int KvToolDiscover(const KvToolOptions& options, std::vector<KvCameraDescriptor>* cameras)
@@ -129,4 +180,17 @@ int KvToolOpen(const KvToolOptions& options, const std::string& keyText, KvCamer
     if (status != KV_SUCCESS)
         return KvToolError(kExitFailure, "cannot open camera %u: %s", key, KvToolStatusText(status).c_str());
     return kExitOk;
+}
+
+KvToolCamera::~KvToolCamera()
+{
+    if (handle != nullptr)
+        KvCloseCamera(handle);
+}
+
+uint32_t KvToolCameraHeight(KvCameraHandle camera)
+{
+    int32_t height = 0, unused = 0;
+    KvGetCameraInfo(camera, KV_INFO_HEIGHT, &height, &unused);
+    return height > 0 ? static_cast<uint32_t>(height) : 0;
 }

@@ -1,6 +1,7 @@
 // kvtool correct: one raw frame file through the driver's correction into a PNG file.
 #include "KvTool.h"
 
+#include "KvCalibrationStore.h"
 #include "PngWriter.h"
 
 #include <cstdio>
@@ -9,6 +10,19 @@
 
 namespace {
 
+struct SensorSize {
+    uint32_t width, height;
+};
+
+// The sensor of each variant (1: class 1; 2 and 3: class 2, variant 3 with reference columns).
+SensorSize SensorOfVariant(int32_t variant)
+{
+    return variant == 1 ? SensorSize{1280, 1024} : variant == 3 ? SensorSize{2288, 1728} : SensorSize{2320, 1728};
+}
+
+const uint32_t kKnownFlags = KV_CORRECT_OFFSET | KV_CORRECT_GAIN | KV_CORRECT_REPAIR_ROW;
+
+// A number or a list of offset, gain and repair; false for unknown words.
 bool ParseFlags(const std::string& text, uint32_t* flags)
 {
     if (KvToolParseU32(text, flags))
@@ -33,6 +47,65 @@ bool ParseFlags(const std::string& text, uint32_t* flags)
     return true;
 }
 
+// "" when the driver can honour the flags, else why not. The gain stage runs only behind the
+// offset stage, so gain alone would be dropped silently; unknown bits would be ignored.
+std::string FlagsProblem(uint32_t flags)
+{
+    if ((flags & ~kKnownFlags) != 0)
+        return "flags " + std::to_string(flags) +
+               " hold bits the correction does not know (offset 1, gain 2, repair 4)";
+    if ((flags & KV_CORRECT_GAIN) != 0 && (flags & KV_CORRECT_OFFSET) == 0)
+        return "the gain stage runs only together with the offset stage: give offset,gain";
+    return "";
+}
+
+// Warns when the correction would pass the frame through unchanged for want of a calibration
+// file or of the map asked for: the driver then uses an empty map and reports success. True when
+// the file holds every map the flags ask for.
+bool WarnAboutCalibration(uint32_t cameraNumber, int32_t variant, uint32_t flags, uint32_t offsetIndex,
+                          uint32_t gainIndex)
+{
+    if ((flags & KV_CORRECT_OFFSET) == 0)
+        return true;
+    char path[KV_CALIBRATION_PATH_SIZE] = {};
+    if (!MakeCalibrationFilePath(cameraNumber, path)) {
+        KvToolWarning("the calibration directory cannot be resolved (a path longer than %d characters): the frame is "
+                      "written uncorrected",
+                      KV_CALIBRATION_PATH_SIZE - 1);
+        return false;
+    }
+    const char* searched = "the calibration directory is the registry value HKEY_LOCAL_MACHINE\\Software\\ZOR\\Halvex "
+                           "CalibrationFileDirectory, else %ZORCOMMON%\\CameraFiles, else the common documents "
+                           "folder's ZOR\\CameraFiles, else the system directory";
+    if (!CalibrationFileExists(cameraNumber)) {
+        KvToolWarning("no calibration file %s (%s): the frame is written uncorrected", path, searched);
+        return false;
+    }
+    CalibrationFileSummary summary{};
+    ScanCalibrationFile(cameraNumber, &summary);
+    if (summary.valid != 1) {
+        KvToolWarning("%s is not a calibration file (no ZOR-CCF signature): the frame is written uncorrected", path);
+        return false;
+    }
+    SensorSize sensor = SensorOfVariant(variant);
+    std::vector<uint8_t> scratch(static_cast<size_t>(sensor.width) * sensor.height * 2);
+    bool complete = true;
+    if (!LoadCalibrationItem(cameraNumber, CCF_RECORD_OFFSET, offsetIndex, sensor.width * sensor.height,
+                             scratch.data())) {
+        complete = false;
+        KvToolWarning("%s holds no offset map %u for this sensor: the driver corrects with an empty offset map", path,
+                      offsetIndex);
+    }
+    if ((flags & KV_CORRECT_GAIN) != 0 &&
+        !LoadCalibrationItem(cameraNumber, CCF_RECORD_GAIN, gainIndex, sensor.width * sensor.height * 2,
+                             scratch.data())) {
+        complete = false;
+        KvToolWarning("%s holds no gain map %u for this sensor: the driver corrects with an empty gain map", path,
+                      gainIndex);
+    }
+    return complete;
+}
+
 } // namespace
 
 int KvToolCorrect(const KvToolOptions& options)
@@ -49,9 +122,10 @@ int KvToolCorrect(const KvToolOptions& options)
     const std::string& outPath = options.args[3];
 
     // The whole sensor of the variant unless a window is given.
+    const SensorSize sensor = SensorOfVariant(variant);
     uint32_t left = 0, top = 0;
-    uint32_t width = variant == 1 ? 1280 : variant == 3 ? 2288 : 2320;
-    uint32_t height = variant == 1 ? 1024 : 1728;
+    uint32_t width = sensor.width;
+    uint32_t height = sensor.height;
     uint32_t referenceColumns = variant == 3 ? KV_REFERENCE_COLUMNS : 0;
     uint32_t flags = KV_CORRECT_OFFSET | KV_CORRECT_GAIN;
     uint32_t offsetIndex = 0, gainIndex = 0, repairRow = 0;
@@ -63,6 +137,9 @@ int KvToolCorrect(const KvToolOptions& options)
         return KvToolError(kExitUsage, "--window takes LEFT,TOP,WIDTH,HEIGHT");
     if (KvToolFlag(options, "flags", &text) && !ParseFlags(text, &flags))
         return KvToolError(kExitUsage, "--flags takes a number or a list of offset, gain and repair");
+    std::string problem = FlagsProblem(flags);
+    if (!problem.empty())
+        return KvToolError(kExitUsage, "%s", problem.c_str());
     if (KvToolFlag(options, "offset-index", &text) && !KvToolParseU32(text, &offsetIndex))
         return KvToolError(kExitUsage, "--offset-index takes a number");
     if (KvToolFlag(options, "gain-index", &text) && !KvToolParseU32(text, &gainIndex))
@@ -72,9 +149,12 @@ int KvToolCorrect(const KvToolOptions& options)
     if (KvToolFlag(options, "lower-rows-offset", &text) && !KvToolParseI32(text, &lowerRowsOffset))
         return KvToolError(kExitUsage, "--lower-rows-offset takes a number");
 
+    if (width == 0 || height == 0 || uint64_t{left} + width > sensor.width || uint64_t{top} + height > sensor.height)
+        return KvToolError(kExitUsage,
+                           "the window %u,%u,%u,%u (left, top, width, height) must be non-empty and lie within "
+                           "the %ux%u sensor of variant %d",
+                           left, top, width, height, sensor.width, sensor.height, variant);
     uint64_t rawSize = static_cast<uint64_t>(height) * (referenceColumns + width);
-    if (width == 0 || height == 0 || rawSize > (1u << 30))
-        return KvToolError(kExitUsage, "the window %ux%u is empty or too large", width, height);
     std::vector<uint8_t> raw(static_cast<size_t>(rawSize));
     FILE* file = std::fopen(rawPath.c_str(), "rb");
     if (file == nullptr)
@@ -88,6 +168,7 @@ int KvToolCorrect(const KvToolOptions& options)
                            rawPath.c_str(), static_cast<unsigned long long>(rawSize), height, width,
                            referenceColumns ? " pixels after 32 reference bytes" : " pixels");
 
+    bool calibrated = WarnAboutCalibration(cameraNumber, variant, flags, offsetIndex, gainIndex);
     KvImageHandle image = nullptr;
     KvStatus status = KvImageOpen(cameraNumber, variant, &image);
     if (status != KV_SUCCESS)
@@ -102,6 +183,11 @@ int KvToolCorrect(const KvToolOptions& options)
     std::string error;
     if (!WriteGreyPng(outPath, corrected.data(), width, height, &error))
         return KvToolError(kExitFailure, "cannot write %s: %s", outPath.c_str(), error.c_str());
-    std::printf("corrected %ux%u window (flags %u) into %s\n", width, height, flags, outPath.c_str());
+    if (options.json)
+        std::printf("{\"output\": %s, \"width\": %u, \"height\": %u, \"flags\": %u, \"calibrated\": %s}\n",
+                    KvToolJsonString(outPath).c_str(), width, height, flags, calibrated ? "true" : "false");
+    else
+        std::printf("%s %ux%u window (flags %u) into %s\n", calibrated ? "corrected" : "wrote the uncalibrated",
+                    width, height, flags, outPath.c_str());
     return kExitOk;
 }

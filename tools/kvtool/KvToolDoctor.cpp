@@ -2,8 +2,9 @@
 // library yields no camera. It walks the directory itself, not through the driver's scan,
 // because the scan passes over what fails silently and support needs the reason.
 #include "KvTool.h"
+#include "KvToolDoctorPorts.h"
 
-#include "CCLSerial.h"
+#include "CCLPort.h"
 #include "KnownSerialDlls.h"
 #include "OsLibraryFile.h"
 #include "OsPlatform.h"
@@ -32,6 +33,8 @@ struct DllReport {
     std::string loadError;
     std::vector<std::string> exported, missing;
     SerialDllInfo info{};
+    std::vector<DoctorPortReport> ports; // every port probed as discovery does (not for excluded DLLs)
+    std::string configurationMessage;    // a simulated camera's word on its configuration file
 };
 
 // Why a library of this kind cannot load here, when its kind says so.
@@ -44,6 +47,17 @@ std::string KindExplanation(OsLibraryKind kind)
     if (kind == OsLibraryKind::Unknown)
         return " (the file is not a library)";
     return std::string(" (a ") + OsLibraryKindText(kind) + " cannot load into this program)";
+}
+
+// The simulated camera says why it ignored its configuration file; other DLLs have no such entry.
+std::string SimulatedCameraMessage(void* module)
+{
+    using GetMessage = int32_t (*)(char*, uint32_t);
+    auto get = reinterpret_cast<GetMessage>(OsFindSymbol(module, "SimGetConfigurationMessage"));
+    char text[1024] = {};
+    if (get == nullptr || get(text, sizeof text) != 0)
+        return "";
+    return text;
 }
 
 DllReport Examine(const std::string& directory, const std::string& fileName)
@@ -70,10 +84,16 @@ DllReport Examine(const std::string& directory, const std::string& fileName)
     for (const char* name : kStandardEntryPoints)
         (OsFindSymbol(module, name) ? report.exported : report.missing).push_back(name);
 
-    CCLSerial dll;
+    CCLPort dll;
     dll.library = module;
     dll.BindFunctions(); // owns the module now and frees it when it goes
     QuerySerialDll(dll, fileName.c_str(), SerialScanUser::Driver, &report.info);
+    if (!report.excluded) {
+        int32_t preferred = 0;
+        KvGetSystemParameter(KV_SYSPARAM_BAUD_RATE, &preferred); // --baud of this run, else the driver's
+        report.ports = KvToolProbePorts(dll, fileName.c_str(), report.info.portCount, preferred);
+    }
+    report.configurationMessage = SimulatedCameraMessage(module);
     return report;
 }
 
@@ -102,6 +122,14 @@ std::string JsonList(const std::vector<std::string>& items)
     for (size_t i = 0; i < items.size(); ++i)
         text += (i ? ", " : "") + KvToolJsonString(items[i]);
     return text + "]";
+}
+
+std::string PortsJson(const std::vector<DoctorPortReport>& ports)
+{
+    std::string text;
+    for (const DoctorPortReport& port : ports)
+        text += (text.empty() ? "" : ", ") + KvToolPortJson(port);
+    return text;
 }
 
 } // namespace
@@ -134,12 +162,13 @@ int KvToolDoctor(const KvToolOptions& options)
             const DllReport& r = reports[i];
             std::printf("%s\n    {\"file\": %s, \"kind\": %s, \"excluded\": %s, \"loads\": %s, \"error\": %s, "
                         "\"keyBase\": %d, \"exported\": %s, \"missing\": %s, \"manufacturer\": %s, \"version\": %u, "
-                        "\"ports\": %u}",
+                        "\"portCount\": %u, \"configurationMessage\": %s, \"ports\": [%s]}",
                         i ? "," : "", KvToolJsonString(r.fileName).c_str(), KvToolJsonString(OsLibraryKindText(r.kind)).c_str(),
                         r.excluded ? "true" : "false", r.loads ? "true" : "false",
                         KvToolJsonString(r.loadError).c_str(), GetKeyBase(r.fileName.c_str()),
                         JsonList(r.exported).c_str(), JsonList(r.missing).c_str(),
-                        KvToolJsonString(r.info.manufacturer).c_str(), r.info.version, r.info.portCount);
+                        KvToolJsonString(r.info.manufacturer).c_str(), r.info.version, r.info.portCount,
+                        KvToolJsonString(r.configurationMessage).c_str(), PortsJson(r.ports).c_str());
         }
         std::printf("%s]\n}\n", reports.empty() ? "" : "\n  ");
         return kExitOk;
@@ -166,6 +195,10 @@ int KvToolDoctor(const KvToolOptions& options)
             canOpen = canOpen || name == "clSerialInit";
         if (!canOpen)
             std::printf("  no clSerialInit: the driver cannot open its ports\n");
+        if (!r.configurationMessage.empty())
+            std::printf("  configuration: %s\n", r.configurationMessage.c_str());
+        for (const DoctorPortReport& port : r.ports)
+            std::printf("  %s\n", KvToolDescribePort(port).c_str());
     }
     return kExitOk;
 }

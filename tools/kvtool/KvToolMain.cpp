@@ -11,32 +11,53 @@ struct Subcommand {
     int (*run)(const KvToolOptions&);
     const char* usage;
     const char* help;
+    const char* ownOptions; // the "--name" options the subcommand reads itself, space-separated
 };
 
 const Subcommand kSubcommands[] = {
     {"enum", KvToolEnum, "kvtool enum [--dir DIR] [--json]",
-     "Discovers the cameras on every port of every Camera Link serial DLL and lists them."},
-    {"info", KvToolInfo, "kvtool info KEY [--json]", "Shows the information items of the camera with key KEY."},
+     "Discovers the cameras on every port of every Camera Link serial DLL and lists them.", ""},
+    {"info", KvToolInfo, "kvtool info KEY [--json]", "Shows the information items of the camera with key KEY.", ""},
     {"get", KvToolGet, "kvtool get KEY [NAME...] [--json]",
      "Shows parameters (all when no NAME is given) with their present ranges.\n"
      "Names: Exposure Period Gain RecordMode SyncInCfg ROI-Y0 ROI-Y1 ROIMode RowMask ExpMode\n"
-     "       PixGain OverlapRow ModeIndex ModeGroup TriggerInCfg PostTriggerFrame"},
+     "       PixGain OverlapRow ModeIndex ModeGroup TriggerInCfg PostTriggerFrame\n"
+     "A value outside its present range is marked \"(outside the present range)\": the camera keeps\n"
+     "what its configuration file or an earlier setting gave it; ranges follow other settings\n"
+     "(Exposure below Period, Period above the readout time of the rows), so a value can drift out\n"
+     "of its range when another parameter changes. The camera runs with the value as shown.", ""},
     {"set", KvToolSet, "kvtool set KEY NAME=VALUE...",
-     "Sets parameters in the order given. RowMask takes row ranges: RowMask=0-99,200-299."},
-    {"cmd", KvToolCommand, "kvtool cmd KEY start|stop|trigger|reset", "Sends a command to the camera."},
+     "Sets parameters in the order given. RowMask takes row ranges: RowMask=0-99,200-299.\n"
+     "Every assignment is checked before the camera is touched: names, numbers, read-only\n"
+     "parameters (exit 2), and each value against its present range unless an earlier assignment\n"
+     "of the same command changes that range (exit 1). A value the camera refuses later stops the\n"
+     "command; the message names the assignments already applied and those not applied.", ""},
+    {"cmd", KvToolCommand, "kvtool cmd KEY start|stop|trigger|reset", "Sends a command to the camera.", ""},
     {"eeprom", KvToolEeprom, "kvtool eeprom KEY read FILE | write FILE --yes",
-     "Reads the camera's 512-byte information block into FILE, or programs FILE into its EEPROM."},
+     "Reads the camera's 512-byte information block into FILE, or programs FILE into its EEPROM.", ""},
     {"correct", KvToolCorrect,
      "kvtool correct CAMERA VARIANT RAW OUT.png [--flags offset,gain,repair|N] [--window L,T,W,H]\n"
      "       [--offset-index N] [--gain-index N] [--repair-row N] [--lower-rows-offset N]",
      "Corrects a raw 8-bit frame file with the calibration file of camera number CAMERA and writes\n"
-     "the result as a PNG file. The window defaults to the whole sensor of the variant."},
+     "the result as a PNG file. The window defaults to the whole sensor of the variant.\n"
+     "Sensors: variant 1 1280x1024, variant 2 2320x1728, variant 3 2288x1728.\n"
+     "RAW holds the window's rows one after the other, one byte per pixel, no header: each row is\n"
+     "WIDTH bytes for variants 1 and 2, and 32 reference bytes followed by WIDTH bytes for variant 3.\n"
+     "Flags: offset (1), gain (2, only together with offset), repair (4); default offset,gain.\n"
+     "Without a calibration file (or without the map asked for) the frame is written as it came,\n"
+     "with a warning that names the file the driver looked for.",
+     "flags window offset-index gain-index repair-row lower-rows-offset"},
     {"baud", KvToolBaud, "kvtool baud [CODE]",
      "Shows the preferred baud-rate code, or checks CODE. The preference applies to one run:\n"
-     "give it to other subcommands as --baud CODE."},
+     "give it to other subcommands as --baud CODE. CODE is 0 (no preference) or one rate:\n"
+     "1=9600 2=19200 4=38400 8=57600 16=115200 32=230400 64=460800 128=921600. A port that lacks\n"
+     "the rate gets the driver's fallback: 57600, 38400, 19200, else 9600 at discovery; 115200\n"
+     "first when a camera is opened.", ""},
     {"doctor", KvToolDoctor, "kvtool doctor [--dir DIR] [--json]",
      "Explains the serial directory and every serial library in it: its kind, whether it loads, its\n"
-     "entry points, manufacturer, version and ports, and whether the driver excludes it."},
+     "entry points, manufacturer, version and ports, and whether the driver excludes it; then\n"
+     "probes every port as discovery does and says what each one answered. A simulated camera's\n"
+     "configuration message is shown with its DLL.", ""},
 };
 
 void PrintUsage(FILE* out)
@@ -45,20 +66,55 @@ void PrintUsage(FILE* out)
     for (const Subcommand& s : kSubcommands)
         std::fprintf(out, "  %s\n", s.usage);
     std::fprintf(out,
+                 "  kvtool --version\n"
                  "\nOptions for every subcommand:\n"
                  "  --dir DIR    scan DIR for Camera Link serial DLLs instead of the machine's serial directory\n"
-                 "  --baud CODE  baud-rate code tried first (1=9600 ... 16=115200 ... 128=921600, 0=none)\n"
-                 "  --json       machine-readable output where it helps\n"
-                 "  --help       help on a subcommand: kvtool SUBCOMMAND --help\n");
+                 "  --baud CODE  baud-rate code tried first: 0 (none) or one of 1=9600 ... 16=115200 ... 128=921600\n"
+                 "  --json       JSON output, errors included ({\"error\": ..., \"exitCode\": N})\n"
+                 "  --help, -h   help on a subcommand: kvtool SUBCOMMAND --help\n"
+                 "\nEach run discovers the cameras and opens the one it needs afresh, and closes it at its end.\n"
+                 "\nExit codes: 0 done; 1 the driver, the camera or a file refused or failed; 2 the command\n"
+                 "line can never succeed as written (unknown name or option, malformed or read-only value).\n");
+}
+
+void PrintVersion()
+{
+    uint16_t major = 0, minor = 0;
+    KvGetVersion(&major, &minor);
+    std::printf("kvtool %s, Kvcore.dll %u.%u, API version %d\n", KV_TOOL_VERSION, major, minor, KV_API_VERSION);
+}
+
+// True when the subcommand reads "--name" itself.
+bool TakesOption(const Subcommand& subcommand, const std::string& name)
+{
+    std::string own = std::string(" ") + subcommand.ownOptions + " ";
+    return own.find(" " + name + " ") != std::string::npos;
+}
+
+bool IsHelp(const char* arg)
+{
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "help") == 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
-        PrintUsage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? kExitUsage : kExitOk;
+    // Errors are JSON from the first one on when the command line asks for JSON anywhere.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--json") == 0)
+            KvToolSetJsonErrors(true);
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+    if (IsHelp(argv[1])) {
+        PrintUsage(stdout);
+        return kExitOk;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        PrintVersion();
+        return kExitOk;
     }
     const Subcommand* subcommand = nullptr;
     for (const Subcommand& s : kSubcommands)
@@ -82,11 +138,18 @@ int main(int argc, char** argv)
             std::string value = argv[++i];
             if (arg == "--dir")
                 options.directory = value;
-            else if (!KvToolParseI32(value, &options.baud))
-                return KvToolError(kExitUsage, "--baud needs a number, not '%s'", value.c_str());
+            else if (!KvToolParseBaudCode(value, &options.baud))
+                return KvToolError(kExitUsage,
+                                   "--baud takes 0 (no preference) or one rate code (1, 2, 4, ... 128), not '%s'",
+                                   value.c_str());
         } else if (arg.rfind("--", 0) == 0) {
-            // Subcommand options take "--name=value" or "--name value".
-            if (arg.find('=') == std::string::npos && i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+            // Subcommand options take "--name=value" or "--name value"; one the subcommand does
+            // not read would be ignored silently, so it is refused.
+            size_t equals = arg.find('=');
+            if (!TakesOption(*subcommand, arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2)))
+                return KvToolError(kExitUsage, "unknown option '%s' for %s (kvtool %s --help lists them)",
+                                   arg.c_str(), subcommand->name, subcommand->name);
+            if (equals == std::string::npos && i + 1 < argc)
                 arg += "=" + std::string(argv[++i]);
             options.flags.push_back(arg);
         } else {
@@ -100,7 +163,7 @@ int main(int argc, char** argv)
     if (options.baud >= 0) {
         KvStatus status = KvSetSystemParameter(KV_SYSPARAM_BAUD_RATE, options.baud);
         if (status != KV_SUCCESS)
-            return KvToolError(kExitUsage, "baud-rate code %d refused: %s", options.baud,
+            return KvToolError(kExitFailure, "baud-rate code %d refused: %s", options.baud,
                                KvToolStatusText(status).c_str());
     }
     return subcommand->run(options);

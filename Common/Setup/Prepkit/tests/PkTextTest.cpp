@@ -91,9 +91,18 @@ TEST(PkParseMajorMinor, VersionNames)
 TEST(PkVersionValue, ReadsNoFurtherThanTheText)
 {
     int value = -1;
-    EXPECT_TRUE(PkVersionValue(Exact("2.01.05").get(), &value));
-    EXPECT_EQ(20105, value);
-    for (const char* bad : {"", "2", "2.01", "2.01.0", "2.0x.05", "a.01.05"}) {
+    // Every digit in every position: 0 and 9 are the edges of the digit test.
+    struct {
+        const char* text;
+        int value;
+    } const cases[] = {{"2.01.05", 20105}, {"9.99.99", 99999}, {"0.00.00", 0}, {"1.23.45", 12345},
+                       {"6.78.90", 67890}, {"9-09-09 rc", 90909}};
+    for (const auto& c : cases) {
+        value = -1;
+        EXPECT_TRUE(PkVersionValue(Exact(c.text).get(), &value)) << c.text;
+        EXPECT_EQ(c.value, value) << c.text;
+    }
+    for (const char* bad : {"", "2", "2.01", "2.01.0", "2.0x.05", "a.01.05", "2.01.0:", "/.01.05"}) {
         value = -1;
         EXPECT_FALSE(PkVersionValue(Exact(bad).get(), &value)) << bad;
         EXPECT_EQ(-1, value);

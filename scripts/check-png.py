@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""check-png.py PNG RAW [MAX_RATIO]: decodes an 8-bit greyscale PNG written by the tools (every
+row filter of the PNG standard) and checks that its pixels equal the bytes of RAW; with MAX_RATIO,
+also that the file is at most that fraction of the pixel count (the data is compressed)."""
+import struct
+import sys
+import zlib
+
+
+def unfilter(kind, row, above):
+    out = bytearray(len(row))
+    for x, value in enumerate(row):
+        left = out[x - 1] if x else 0
+        up = above[x]
+        up_left = above[x - 1] if x else 0
+        if kind == 0:
+            predictor = 0
+        elif kind == 1:
+            predictor = left
+        elif kind == 2:
+            predictor = up
+        elif kind == 3:
+            predictor = (left + up) // 2
+        else:
+            p = left + up - up_left
+            pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+            predictor = left if pa <= pb and pa <= pc else up if pb <= pc else up_left
+        out[x] = (value + predictor) & 0xFF
+    return out
+
+
+def decode(data):
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("no PNG signature")
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if zlib.crc32(data[pos + 4:pos + 8 + length]) != struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]:
+            raise ValueError("bad CRC in chunk %r" % kind)
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if (depth, colour) != (8, 0):
+                raise ValueError("not 8-bit greyscale")
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    pixels, above = bytearray(), bytearray(width)
+    for y in range(height):
+        row = raw[y * (width + 1):(y + 1) * (width + 1)]
+        above = unfilter(row[0], row[1:], above)
+        pixels += above
+    return bytes(pixels)
+
+
+def main():
+    png = open(sys.argv[1], "rb").read()
+    expected = open(sys.argv[2], "rb").read()
+    pixels = decode(png)
+    if pixels != expected:
+        sys.exit("check-png: %s does not hold the expected %d pixels" % (sys.argv[1], len(expected)))
+    if len(sys.argv) > 3 and len(png) > float(sys.argv[3]) * len(expected):
+        sys.exit("check-png: %s has %d bytes for %d pixels: not compressed" % (sys.argv[1], len(png), len(expected)))
+
+
+if __name__ == "__main__":
+    main()

@@ -43,6 +43,7 @@ void* TestLoadedSymbol(const std::string& path, const char* symbol);
 // level once the driver has given back what it took.
 struct TestProcessFigures {
     uint64_t handles;      // Win32: open handles; Linux: open file descriptors
-    uint64_t privateBytes; // Win32: private commit; Linux: private resident memory
+    uint64_t privateBytes; // Win32: private commit; Linux: private resident memory (under
+                           // AddressSanitizer: the heap's live bytes, as the sanitizer counts them)
 };
 TestProcessFigures TestMeasureProcess();

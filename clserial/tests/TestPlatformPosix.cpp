@@ -18,16 +18,6 @@
 
 namespace {
 
-// AddressSanitizer keeps freed blocks in its quarantine (up to 256 MiB) before it reuses them, to
-// catch use after free; the figure is to show what the program holds, so the quarantine is
-// drained and its free memory given back to the system before the count.
-void TestSettleAllocator()
-{
-#if defined(KV_TEST_ADDRESS_SANITIZER)
-    __sanitizer_purge_allocator();
-#endif
-}
-
 // Open file descriptors: the entries of /proc/self/fd, less the one the listing itself holds.
 uint64_t TestCountFileDescriptors()
 {
@@ -42,6 +32,7 @@ uint64_t TestCountFileDescriptors()
     return count > 0 ? count - 1 : 0;
 }
 
+#if !defined(KV_TEST_ADDRESS_SANITIZER)
 // Private resident memory: the pages of the process that no other process shares, clean and
 // dirty, from the kernel's sum over every mapping (kB).
 uint64_t TestPrivateResidentBytes()
@@ -60,6 +51,7 @@ uint64_t TestPrivateResidentBytes()
     std::fclose(file);
     return bytes;
 }
+#endif
 
 } // namespace
 
@@ -119,7 +111,13 @@ TestProcessFigures TestMeasureProcess()
 {
     TestProcessFigures figures{};
     figures.handles = TestCountFileDescriptors();
-    TestSettleAllocator();
+#if defined(KV_TEST_ADDRESS_SANITIZER)
+    // Under AddressSanitizer the resident memory is mostly the sanitizer's own: its shadow and
+    // the quarantine of freed blocks (up to 256 MiB) grow with the churn of allocations, not
+    // with what the program keeps. Its count of the heap's live bytes is what the program holds.
+    figures.privateBytes = __sanitizer_get_current_allocated_bytes();
+#else
     figures.privateBytes = TestPrivateResidentBytes();
+#endif
     return figures;
 }

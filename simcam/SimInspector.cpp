@@ -1,15 +1,17 @@
 #include "SimInspector.h"
 
-#include <windows.h>
+#include "TestPlatform.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
 template <typename Fn>
-bool SimBind(HMODULE module, const char* name, Fn* slot)
+bool SimBind(const std::string& library, const char* name, Fn* slot)
 {
-    *slot = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    *slot = reinterpret_cast<Fn>(TestLoadedSymbol(library, name));
     return *slot != nullptr;
 }
 
@@ -26,24 +28,36 @@ std::string SimWritesText(const std::vector<SimRegisterWrite>& writes)
 
 } // namespace
 
-SimInspector::SimInspector(const char* moduleName)
+SimInspector::SimInspector(const std::string& module)
 {
-    HMODULE module = GetModuleHandleA(moduleName);
-    if (module == nullptr)
+    if (!TestLibraryLoaded(module))
         return;
-    bound = SimBind(module, "SimGetPortCount", &GetPortCount) & SimBind(module, "SimReadRegister", &ReadRegister) &
-            SimBind(module, "SimWriteRegister", &WriteRegister) & SimBind(module, "SimGetDacWords", &GetDacWords) &
-            SimBind(module, "SimGetDacCodes", &GetDacCodes) & SimBind(module, "SimGetRowList", &GetRowList) &
-            SimBind(module, "SimGetEeprom", &GetEeprom) & SimBind(module, "SimSetEeprom", &SetEeprom) &
-            SimBind(module, "SimGetSetupWord", &GetSetupWord) & SimBind(module, "SimGetLastBlock", &GetLastBlock) &
-            SimBind(module, "SimGetCounters", &GetCounters) &
-            SimBind(module, "SimGetRegisterWrites", &GetRegisterWrites) &
-            SimBind(module, "SimGetCommands", &GetCommands) & SimBind(module, "SimGetBaudRate", &GetBaudRate) &
-            SimBind(module, "SimGetOpenCount", &GetOpenCount) & SimBind(module, "SimSetBaudRates", &SetBaudRates) &
-            SimBind(module, "SimSetStatusBits", &SetStatusBits) & SimBind(module, "SimSetBusyPolls", &SetBusyPolls) &
-            SimBind(module, "SimSetFaults", &SetFaults) & SimBind(module, "SimReset", &Reset) &
-            SimBind(module, "SimGetConfigurationMessage", &GetConfigurationMessage) &
-            SimBind(module, "SimWriteStateDump", &WriteStateDump);
+    // Every slot is bound, so that a missing name leaves only its own slot empty.
+    const bool each[] = {
+        SimBind(module, "SimGetPortCount", &GetPortCount),
+        SimBind(module, "SimReadRegister", &ReadRegister),
+        SimBind(module, "SimWriteRegister", &WriteRegister),
+        SimBind(module, "SimGetDacWords", &GetDacWords),
+        SimBind(module, "SimGetDacCodes", &GetDacCodes),
+        SimBind(module, "SimGetRowList", &GetRowList),
+        SimBind(module, "SimGetEeprom", &GetEeprom),
+        SimBind(module, "SimSetEeprom", &SetEeprom),
+        SimBind(module, "SimGetSetupWord", &GetSetupWord),
+        SimBind(module, "SimGetLastBlock", &GetLastBlock),
+        SimBind(module, "SimGetCounters", &GetCounters),
+        SimBind(module, "SimGetRegisterWrites", &GetRegisterWrites),
+        SimBind(module, "SimGetCommands", &GetCommands),
+        SimBind(module, "SimGetBaudRate", &GetBaudRate),
+        SimBind(module, "SimGetOpenCount", &GetOpenCount),
+        SimBind(module, "SimSetBaudRates", &SetBaudRates),
+        SimBind(module, "SimSetStatusBits", &SetStatusBits),
+        SimBind(module, "SimSetBusyPolls", &SetBusyPolls),
+        SimBind(module, "SimSetFaults", &SetFaults),
+        SimBind(module, "SimReset", &Reset),
+        SimBind(module, "SimGetConfigurationMessage", &GetConfigurationMessage),
+        SimBind(module, "SimWriteStateDump", &WriteStateDump),
+    };
+    bound = std::all_of(std::begin(each), std::end(each), [](bool found) { return found; });
 }
 
 std::vector<SimRegisterWrite> SimInspector::RegisterWrites(uint32_t port) const
@@ -90,6 +104,11 @@ uint8_t SimInspector::Register(uint32_t port, uint32_t reg) const
     if (bound)
         ReadRegister(port, reg, &value);
     return value;
+}
+
+std::string SimConfigurationFileName(const std::string& libraryName)
+{
+    return libraryName.substr(0, libraryName.find_last_of('.')) + ".ini";
 }
 
 std::vector<SimRegisterWrite> SimWritesOf(const std::vector<SimRegisterWrite>& writes, uint8_t reg)

@@ -1,8 +1,8 @@
-// For Windows tests: the inspection functions of a loaded copy of the simulated camera, bound by
-// name from its module, with helpers that compare what the camera received against what a test
+// For tests: the inspection functions of a loaded copy of the simulated camera, bound by name
+// from that copy, with helpers that compare what the camera received against what a test
 // expects and print both sides in hex when they differ.
 //
-//   SimInspector sim("clsersim.dll");      // the copy Kvcore.dll loaded, found by module name
+//   SimInspector sim(folder.PathOf(LibraryFileName("clserbit"))); // the copy the driver loaded
 //   ASSERT_TRUE(sim.Bound());
 //   auto writes = sim.RegisterWrites(0);   // every register write of port 0, in order
 //   EXPECT_EQ("", SimCompareWrites({{1, 0x10}, {2, 1}}, SimWritesOf(writes, 1)));
@@ -15,8 +15,9 @@
 #include <vector>
 
 struct SimInspector {
-    // Binds to the module already loaded under `moduleName` (nothing is loaded or freed).
-    explicit SimInspector(const char* moduleName);
+    // Binds to the copy already loaded from `libraryPath` (nothing is loaded or freed; Windows
+    // finds a loaded module by its file name, so a bare "clserbit.dll" is enough there).
+    explicit SimInspector(const std::string& libraryPath);
     // True when the module is loaded and exports every inspection function.
     bool Bound() const { return bound; }
 
@@ -50,6 +51,10 @@ struct SimInspector {
     int32_t (*GetConfigurationMessage)(char*, uint32_t) = nullptr;
     int32_t (*WriteStateDump)(const char*) = nullptr;
 };
+
+// The configuration file a copy of the simulated camera reads: beside it, named after it without
+// the suffix ("clserbit.dll" reads "clserbit.ini", "libclserbit.so" reads "libclserbit.ini").
+std::string SimConfigurationFileName(const std::string& libraryName);
 
 // The writes to one register, in order.
 std::vector<SimRegisterWrite> SimWritesOf(const std::vector<SimRegisterWrite>& writes, uint8_t reg);

@@ -1,190 +1,14 @@
-// The camera exports of Kvcore.dll end to end under Win32: discovery, open and close, parameters,
-// commands, the configuration file, information, status and EEPROM, against the simulated camera
-// (clsersim.dll copied into a serial directory of the test's own) and checked on the camera's
-// side through the simulated camera's inspection exports.
-#include "Kvcore.h"
-#include "SimInspector.h"
-#include "TestFiles.h"
-#include "TextFile.h"
+// The camera exports of the driver end to end, in every tree (Kvcore.dll under Wine,
+// libkvcore.so natively): discovery, open and close, parameters, commands, the configuration
+// file, information, status and EEPROM, against copies of the simulated camera in a serial
+// directory of the test's own, checked on the camera's side through the simulated camera's
+// inspection functions.
+#include "CameraExportsFixture.h"
 
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
 
+namespace camera_exports {
 namespace {
-
-// Registers first .. first + count - 1 of a port as one little-endian number.
-uint32_t Registers(const SimInspector& sim, uint32_t port, uint32_t first, int count)
-{
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = value << 8 | sim.Register(port, first + i);
-    return value;
-}
-
-uint32_t WriteCount(const SimInspector& sim, uint32_t port)
-{
-    return static_cast<uint32_t>(sim.RegisterWrites(port).size());
-}
-
-// The register writes of a port from number first on, as "reg=value" words.
-std::string WritesSince(const SimInspector& sim, uint32_t port, uint32_t first)
-{
-    const std::vector<SimRegisterWrite> writes = sim.RegisterWrites(port);
-    std::string text;
-    for (size_t i = first; i < writes.size(); ++i)
-        text += std::to_string(writes[i].reg) + "=" + std::to_string(writes[i].value) + " ";
-    return text;
-}
-
-// Five cameras behind "clserbit.dll" (a known grabber: keys 1280 + port, tag 5) and one behind a
-// DLL the driver does not know (key = port, tag 0).
-const char kBitIni[] = "[device]\n"
-                       "ports = 6\n"
-                       "[port0]\n"
-                       "camera = class2\n"
-                       "camera_number = 910001\n"
-                       "firmware_version = 12\n"
-                       "model_code = 7\n"
-                       "config_code = 4660\n"
-                       "port_id = first port\n"
-                       "[port1]\n"
-                       "camera = none\n"
-                       "[port2]\n"
-                       "camera = class2\n"
-                       "camera_number = 910002\n"
-                       "hardware_revision = 1\n"
-                       "firmware_version = 0\n"
-                       "[port3]\n"
-                       "camera = class1\n"
-                       "camera_number = 910003\n"
-                       "hardware_revision = 1\n"
-                       "firmware_version = 7\n"
-                       "baud_rates = 7\n"
-                       "[port4]\n"
-                       "camera = class1\n"
-                       "camera_number = 910004\n"
-                       "firmware_version = 8\n"
-                       "[port5]\n"
-                       "camera = class2\n"
-                       "camera_number = 910005\n"
-                       "firmware_version = 19\n"
-                       "baud_rates = 16\n";
-
-const char kOtherIni[] = "[device]\n"
-                         "ports = 1\n"
-                         "[port0]\n"
-                         "camera = class1\n"
-                         "camera_number = 910006\n";
-
-const uint32_t kCameraNumbers[] = {910001, 910002, 910003, 910004, 910005, 910006};
-
-std::string ConfigPath(uint32_t cameraNumber)
-{
-    char directory[MAX_PATH];
-    const UINT n = GetSystemDirectoryA(directory, sizeof directory);
-    EXPECT_TRUE(n > 0 && n < sizeof directory);
-    char name[32];
-    std::snprintf(name, sizeof name, "\\%010u.xml", cameraNumber);
-    return std::string(directory) + name;
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f) << path;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
-
-class CameraExports : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (uint32_t number : kCameraNumbers)
-            DeleteFileA(ConfigPath(number).c_str());
-    }
-
-    void TearDown() override
-    {
-        for (KvCameraHandle camera : open_)
-            KvCloseCamera(camera);
-        KvUnloadDriver();
-        if (bit_ != nullptr)
-            FreeLibrary(bit_);
-        for (uint32_t number : kCameraNumbers)
-            DeleteFileA(ConfigPath(number).c_str());
-    }
-
-    // The serial directory: the simulated camera as clserbit.dll and as an unknown clserzzz.dll,
-    // an excluded name, and a file that is no DLL. With hold, the test keeps clserbit.dll loaded,
-    // so the camera's state lives from discovery to the end of the test.
-    void Machine(bool hold = true)
-    {
-        ASSERT_TRUE(folder_.CopyDll("clsersim.dll", "clserbit.dll"));
-        ASSERT_TRUE(folder_.WriteText("clserbit.ini", kBitIni));
-        ASSERT_TRUE(folder_.CopyDll("clsersim.dll", "clserzzz.dll"));
-        ASSERT_TRUE(folder_.WriteText("clserzzz.ini", kOtherIni));
-        ASSERT_TRUE(folder_.CopyDll("clsersim.dll", "CLSERZOR.dll"));
-        ASSERT_TRUE(folder_.WriteText("clserbad.dll", "this is not a library"));
-        if (hold) {
-            bit_ = LoadLibraryA((folder_.Path() + "\\clserbit.dll").c_str());
-            ASSERT_NE(nullptr, bit_);
-            sim_.reset(new SimInspector("clserbit.dll"));
-            ASSERT_TRUE(sim_->Bound());
-            char message[256] = "?";
-            sim_->GetConfigurationMessage(message, sizeof message);
-            ASSERT_STREQ("", message);
-        }
-    }
-
-    uint32_t Discover(KvCameraDescriptor* cameras, uint32_t count)
-    {
-        EXPECT_EQ(KV_SUCCESS, KvEnumCameras(folder_.Path().c_str(), cameras, &count));
-        return count;
-    }
-
-    KvCameraHandle Open(uint32_t key)
-    {
-        KvCameraDescriptor cameras[8];
-        if (Discover(cameras, 8) == 0)
-            ADD_FAILURE() << "no camera found";
-        KvCameraHandle camera = nullptr;
-        EXPECT_EQ(KV_SUCCESS, KvOpenCamera(key, &camera)) << "key " << key;
-        if (camera != nullptr)
-            open_.push_back(camera);
-        return camera;
-    }
-
-    void Close(KvCameraHandle camera)
-    {
-        EXPECT_EQ(KV_SUCCESS, KvCloseCamera(camera));
-        for (auto it = open_.begin(); it != open_.end(); ++it)
-            if (*it == camera) {
-                open_.erase(it);
-                break;
-            }
-    }
-
-    static uint32_t Get(KvCameraHandle camera, uint32_t id)
-    {
-        uint32_t value = 0xDEADBEEF, extra = 0xDEADBEEF;
-        EXPECT_EQ(KV_SUCCESS, KvGetParameter(camera, id, &value, &extra)) << "id " << id;
-        EXPECT_EQ(0u, extra);
-        return value;
-    }
-
-    TestFolder folder_;
-    HMODULE bit_ = nullptr;
-    std::unique_ptr<SimInspector> sim_;
-    std::vector<KvCameraHandle> open_;
-};
 
 TEST_F(CameraExports, DiscoveryDescribesEveryCamera)
 {
@@ -386,20 +210,20 @@ TEST_F(CameraExports, ConfigurationFileAcrossOpens)
     KvCameraHandle camera = Open(1280);
     ASSERT_NE(nullptr, camera);
     Close(camera);
-    EXPECT_EQ("<Torvik-Configuration>\r\n"
-              "  <Exposure>5000</Exposure>\r\n"
-              "  <Period>10000</Period>\r\n"
-              "  <Gain>0</Gain>\r\n"
-              "  <RecordMode>1</RecordMode>\r\n"
-              "  <SyncInCfg>0</SyncInCfg>\r\n"
-              "  <ExpMode>0</ExpMode>\r\n"
-              "  <PixGain>0</PixGain>\r\n"
-              "  <ROIMode>0</ROIMode>\r\n"
-              "  <ROI-Y0>0</ROI-Y0>\r\n"
-              "  <ROI-Y1>1727</ROI-Y1>\r\n"
-              "  <TriggerInCfg>0</TriggerInCfg>\r\n"
-              "  <PostTriggerFrame>0</PostTriggerFrame>\r\n"
-              "</Torvik-Configuration>\r\n",
+    EXPECT_EQ(AsWrittenText("<Torvik-Configuration>\n"
+                            "  <Exposure>5000</Exposure>\n"
+                            "  <Period>10000</Period>\n"
+                            "  <Gain>0</Gain>\n"
+                            "  <RecordMode>1</RecordMode>\n"
+                            "  <SyncInCfg>0</SyncInCfg>\n"
+                            "  <ExpMode>0</ExpMode>\n"
+                            "  <PixGain>0</PixGain>\n"
+                            "  <ROIMode>0</ROIMode>\n"
+                            "  <ROI-Y0>0</ROI-Y0>\n"
+                            "  <ROI-Y1>1727</ROI-Y1>\n"
+                            "  <TriggerInCfg>0</TriggerInCfg>\n"
+                            "  <PostTriggerFrame>0</PostTriggerFrame>\n"
+                            "</Torvik-Configuration>\n"),
               ReadFileText(ConfigPath(910001)));
 
     // The value is read after the first ">", and "<Exposure>" is searched before "<Period>".
@@ -418,8 +242,8 @@ TEST_F(CameraExports, ConfigurationFileAcrossOpens)
     EXPECT_EQ(0u, Get(camera, KV_PARAM_GAIN)) << "lines after the root end tag are not read";
     Close(camera);
     const std::string saved = ReadFileText(ConfigPath(910001));
-    EXPECT_NE(std::string::npos, saved.find("  <PostTriggerFrame>-1</PostTriggerFrame>\r\n")) << saved;
-    EXPECT_NE(std::string::npos, saved.find("  <Exposure>100</Exposure>\r\n")) << saved;
+    EXPECT_NE(std::string::npos, saved.find(AsWrittenText("  <PostTriggerFrame>-1</PostTriggerFrame>\n"))) << saved;
+    EXPECT_NE(std::string::npos, saved.find(AsWrittenText("  <Exposure>100</Exposure>\n"))) << saved;
 
     // A declaration in front of the root element makes the whole file ignored.
     WriteFile(ConfigPath(910001), "<?xml version=\"1.0\"?>\r\n<Torvik-Configuration>\r\n"
@@ -600,7 +424,7 @@ TEST_F(CameraExports, OpenFailures)
     EXPECT_EQ(KV_ERROR_NOT_FOUND, KvOpenCamera(1280, &camera));
     EXPECT_EQ(nullptr, camera);
     EXPECT_EQ(0u, OpenCount(*sim_, 0)) << "a failed open leaves no port open";
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(ConfigPath(910001).c_str())) << "no session was left";
+    EXPECT_FALSE(OsFileExists(ConfigPath(910001).c_str())) << "no session was left";
 }
 
 TEST_F(CameraExports, SerialDllThatCannotBeLoaded)
@@ -608,16 +432,16 @@ TEST_F(CameraExports, SerialDllThatCannotBeLoaded)
     Machine(false);
     KvCameraDescriptor cameras[8];
     ASSERT_EQ(6u, Discover(cameras, 8));
-    EXPECT_EQ(nullptr, GetModuleHandleA("clserbit.dll")) << "discovery unloads every serial DLL";
-    EXPECT_EQ(nullptr, GetModuleHandleA("clserzzz.dll"));
-    // Discovery released the DLL: replace it by a file that is no library.
-    const std::string dll = folder_.Path() + "\\clserbit.dll";
-    ASSERT_TRUE(DeleteFileA(dll.c_str()));
-    ASSERT_TRUE(folder_.WriteText("clserbit.dll", "not a library any more"));
+    EXPECT_FALSE(TestLibraryLoaded(folder_.PathOf(kBit))) << "discovery unloads every serial library";
+    EXPECT_FALSE(TestLibraryLoaded(folder_.PathOf(kOther)));
+    // Discovery released the library: replace it by a file that is no library.
+    ASSERT_TRUE(folder_.Remove(kBit));
+    ASSERT_TRUE(folder_.WriteText(kBit, "not a library any more"));
     KvCameraHandle camera = nullptr;
     EXPECT_EQ(KV_ERROR_DEVICE, KvOpenCamera(1280, &camera));
     EXPECT_EQ(nullptr, camera);
-    EXPECT_EQ(nullptr, GetModuleHandleA("clserbit.dll"));
+    EXPECT_FALSE(TestLibraryLoaded(folder_.PathOf(kBit)));
 }
 
 } // namespace
+} // namespace camera_exports

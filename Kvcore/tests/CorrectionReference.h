@@ -3,6 +3,7 @@
 #ifndef KV_TEST_CORRECTION_REFERENCE_H
 #define KV_TEST_CORRECTION_REFERENCE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,8 +1,6 @@
-// The export table of Kvcore.dll under Win32: ordinals, argument checks in their order, the
-// system parameter, the version resource and the list rules.
+// The driver's exports in every tree (Kvcore.dll under Wine, libkvcore.so natively): argument
+// checks in their order, the system parameter, the version and the list rules.
 #include "Kvcore.h"
-
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -10,31 +8,10 @@
 
 namespace {
 
-const char* const kExportNames[19] = {
-    "KvGetVersion",       "KvLoadDriver",         "KvUnloadDriver",          "KvEnumCameras",
-    "KvOpenCamera",       "KvCloseCamera",        "KvGetCameraInfo",         "KvGetParameterAttribute",
-    "KvGetParameter",     "KvSetParameter",       "KvSendCommand",           "KvImageOpen",
-    "KvImageClose",       "KvImageCorrectData",   "KvImageGetCorrectionBuffer", "KvGetSystemParameter",
-    "KvSetSystemParameter", "KvGetStatus",        "KvReadWriteEEPROM",
-};
-
 KvCameraHandle FakeCamera()
 {
     // Never dereferenced: every call below fails a check before the handle is used.
     return reinterpret_cast<KvCameraHandle>(static_cast<uintptr_t>(0x1000));
-}
-
-TEST(KvcoreExports, EveryOrdinalResolvesToTheNamedFunction)
-{
-    HMODULE dll = GetModuleHandleA("Kvcore.dll");
-    ASSERT_NE(nullptr, dll);
-    for (int ordinal = 1; ordinal <= 19; ++ordinal) {
-        FARPROC byOrdinal = GetProcAddress(dll, MAKEINTRESOURCEA(ordinal));
-        FARPROC byName = GetProcAddress(dll, kExportNames[ordinal - 1]);
-        EXPECT_NE(nullptr, byName) << kExportNames[ordinal - 1];
-        EXPECT_EQ(byName, byOrdinal) << "ordinal " << ordinal << " is not " << kExportNames[ordinal - 1];
-    }
-    EXPECT_EQ(nullptr, GetProcAddress(dll, MAKEINTRESOURCEA(20)));
 }
 
 TEST(KvcoreExports, VersionIsTheKitVersion)

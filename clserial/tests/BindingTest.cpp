@@ -4,6 +4,8 @@
 #include "SerialScan.h"
 #include "TestFiles.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -30,7 +32,7 @@ int BoundCount(const CCLSerial& dll)
 TEST(ClBinding, OlderPortCountNameIsBoundInItsPlace)
 {
     TestFolder folder;
-    ASSERT_TRUE(folder.CopyDll("cltest_numports.dll", "clserold.dll"));
+    ASSERT_TRUE(folder.CopyLibrary("cltest_numports.dll", "clserold.dll"));
     {
         CCLPort port;
         port.library = OsLoadLibrary((folder.Path() + "\\clserold.dll").c_str());
@@ -51,7 +53,7 @@ TEST(ClBinding, OlderPortCountNameIsBoundInItsPlace)
 TEST(ClBinding, DllWithoutStandardNamesIsBoundEmptyAndReleased)
 {
     TestFolder folder;
-    ASSERT_TRUE(folder.CopyDll("cltest_noexports.dll", "clsernone.dll"));
+    ASSERT_TRUE(folder.CopyLibrary("cltest_noexports.dll", "clsernone.dll"));
     CCLSerial dll;
     dll.library = OsLoadLibrary((folder.Path() + "\\clsernone.dll").c_str());
     ASSERT_NE(nullptr, dll.library);
@@ -66,7 +68,7 @@ TEST(ClBinding, DllWithoutStandardNamesIsBoundEmptyAndReleased)
 TEST(ClBinding, NewerPortCountNameWinsOverTheOlder)
 {
     TestFolder folder;
-    ASSERT_TRUE(folder.CopyDll("cltest_fullapi.dll", "clserfull.dll"));
+    ASSERT_TRUE(folder.CopyLibrary("cltest_fullapi.dll", "clserfull.dll"));
     CCLSerial dll;
     dll.library = OsLoadLibrary((folder.Path() + "\\clserfull.dll").c_str());
     ASSERT_NE(nullptr, dll.library);
@@ -80,7 +82,7 @@ TEST(ClBinding, NewerPortCountNameWinsOverTheOlder)
 TEST(ClBinding, LibraryThatIsNotOwnedIsNotFreed)
 {
     TestFolder folder;
-    ASSERT_TRUE(folder.CopyDll("cltest_noexports.dll", "clserkept.dll"));
+    ASSERT_TRUE(folder.CopyLibrary("cltest_noexports.dll", "clserkept.dll"));
     HMODULE module = LoadLibraryA((folder.Path() + "\\clserkept.dll").c_str());
     ASSERT_NE(nullptr, module);
     {
@@ -106,13 +108,13 @@ class ClScan : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.CopyDll("cltest_fullapi.dll", "clserfull.dll"));
-        ASSERT_TRUE(folder.CopyDll("cltest_numports.dll", "clserold.dll"));
-        ASSERT_TRUE(folder.CopyDll("cltest_noexports.dll", "clsernone.dll"));
-        ASSERT_TRUE(folder.CopyDll("cltest_fullapi.dll", "clserZOR.dll"));
-        ASSERT_TRUE(folder.CopyDll("cltest_fullapi.dll", "clserzorx.dll"));
-        ASSERT_TRUE(folder.CopyDll("cltest_noexports.dll", "clserEDTx.dll"));
-        ASSERT_TRUE(folder.CopyDll("cltest_fullapi.dll", "other.dll"));
+        ASSERT_TRUE(folder.CopyLibrary("cltest_fullapi.dll", "clserfull.dll"));
+        ASSERT_TRUE(folder.CopyLibrary("cltest_numports.dll", "clserold.dll"));
+        ASSERT_TRUE(folder.CopyLibrary("cltest_noexports.dll", "clsernone.dll"));
+        ASSERT_TRUE(folder.CopyLibrary("cltest_fullapi.dll", "clserZOR.dll"));
+        ASSERT_TRUE(folder.CopyLibrary("cltest_fullapi.dll", "clserzorx.dll"));
+        ASSERT_TRUE(folder.CopyLibrary("cltest_noexports.dll", "clserEDTx.dll"));
+        ASSERT_TRUE(folder.CopyLibrary("cltest_fullapi.dll", "other.dll"));
         ASSERT_TRUE(folder.WriteText("clserbad.dll", "not a library"));
         ASSERT_TRUE(folder.MakeSubfolder("clserdir.dll"));
     }

@@ -1,10 +1,9 @@
 // A serial DLL exporting every standard name, the older port-count name included with another
 // answer, so a test sees which one was bound. It has no ports that open.
 #include "ClSerialApi.h"
+#include "TestDllExport.h"
 
 #include <cstring>
-
-#define CL_TEST_EXPORT extern "C" __declspec(dllexport)
 
 CL_TEST_EXPORT CLINT32 CLSERIALCC clSerialInit(CLUINT32, hSerRef* ref)
 {

@@ -1,5 +1,7 @@
-// A DLL named like a serial DLL that exports none of the standard names.
-extern "C" __declspec(dllexport) int NotASerialEntryPoint(void)
+// A library named like a serial library that exports none of the standard names.
+#include "TestDllExport.h"
+
+CL_TEST_EXPORT int NotASerialEntryPoint(void)
 {
     return 0;
 }

@@ -1,57 +1,86 @@
 #include "TestFiles.h"
 
-#include <cstdio>
+#include "OsPlatform.h"
+#include "TestPlatform.h"
+#include "TextFile.h"
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\'));
-}
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 TestFolder::TestFolder()
 {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    char name[64];
+    std::error_code error;
+    const fs::path temp = fs::temp_directory_path(error);
     static int serial = 0;
-    std::snprintf(name, sizeof name, "clsertest-%lu-%d", GetCurrentProcessId(), ++serial);
-    path_ = std::string(temp) + name;
-    CreateDirectoryA(path_.c_str(), nullptr);
+    // Another test program may run at the same time: the name carries the process id, and a
+    // name already taken is passed over.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "clsertest-%lu-%d", TestProcessId(), ++serial);
+        const fs::path candidate = temp / name;
+        if (fs::create_directory(candidate, error)) {
+            path_ = candidate.string();
+            return;
+        }
+    }
 }
 
 TestFolder::~TestFolder()
 {
-    for (const std::string& f : files_)
-        DeleteFileA(f.c_str());
-    for (const std::string& f : folders_)
-        RemoveDirectoryA(f.c_str());
-    RemoveDirectoryA(path_.c_str());
+    std::error_code error;
+    if (!path_.empty())
+        fs::remove_all(path_, error);
 }
 
-bool TestFolder::CopyDll(const char* builtName, const char* name)
+std::string TestFolder::PathOf(const std::string& name) const
 {
-    std::string target = path_ + "\\" + name;
-    files_.push_back(target);
-    return CopyFileA((ProgramFolder() + "\\" + builtName).c_str(), target.c_str(), FALSE) != 0;
+    return path_ + kOsPathSeparator + name;
 }
 
-bool TestFolder::WriteText(const char* name, const char* text)
+bool TestFolder::CopyLibrary(const std::string& builtName, const std::string& name)
 {
-    std::string target = path_ + "\\" + name;
-    files_.push_back(target);
-    FILE* file = std::fopen(target.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    std::fputs(text, file);
-    return std::fclose(file) == 0;
+    std::error_code error;
+    return fs::copy_file(TestProgramFolder() + kOsPathSeparator + builtName, PathOf(name),
+                         fs::copy_options::overwrite_existing, error);
 }
 
-bool TestFolder::MakeSubfolder(const char* name)
+bool TestFolder::WriteText(const std::string& name, const std::string& text)
 {
-    std::string target = path_ + "\\" + name;
-    folders_.insert(folders_.begin(), target);
-    return CreateDirectoryA(target.c_str(), nullptr) != 0;
+    return WriteFileText(PathOf(name), text);
 }
 
+bool TestFolder::MakeSubfolder(const std::string& name)
+{
+    std::error_code error;
+    return fs::create_directory(PathOf(name), error);
+}
+
+bool TestFolder::Remove(const std::string& name)
+{
+    std::error_code error;
+    return fs::remove(PathOf(name), error);
+}
+
+std::string LibraryFileName(const std::string& stem)
+{
+    return kOsLibraryPrefix + stem + kOsLibrarySuffix;
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name)
+{
+    hadValue_ = TestGetEnvironment(name, &saved_);
+    TestSetEnvironment(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    TestSetEnvironment(name_.c_str(), hadValue_ ? saved_.c_str() : nullptr);
+}
+
+void ScopedEnvironment::Set(const char* value)
+{
+    TestSetEnvironment(name_.c_str(), value);
+}

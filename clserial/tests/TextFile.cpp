@@ -15,3 +15,12 @@ std::string ReadFileText(const std::string& path)
     std::fclose(file);
     return text;
 }
+
+bool WriteFileText(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}

@@ -5,6 +5,7 @@
 #include "SerialScan.h"
 #include "SimInspector.h"
 #include "TestFiles.h"
+#include "TestPlatform.h"
 #include "TextFile.h"
 #include "clsersim.h"
 
@@ -33,7 +34,7 @@ const char* const kInspectionNames[] = {
 
 TEST(ClsersimDll, ExportsTheSerialApiAndTheInspectionFunctions)
 {
-    HMODULE module = LoadLibraryA((ProgramFolder() + "\\clsersim.dll").c_str());
+    HMODULE module = LoadLibraryA((TestProgramFolder() + "\\clsersim.dll").c_str());
     ASSERT_NE(nullptr, module);
     for (const char* name : kSerialNames)
         EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(module, name))) << name;
@@ -51,8 +52,8 @@ void Collect(CCLSerial&, const char* fileName, const SerialDllInfo& info, void* 
 TEST(ClsersimDll, RenamedCopyReadsTheFileNamedAfterItAndIsInspectedInPlace)
 {
     TestFolder folder;
-    ASSERT_TRUE(folder.CopyDll("clsersim.dll", "clserbit.dll"));
-    ASSERT_TRUE(folder.CopyDll("clsersim.dll", "clsersim.dll"));
+    ASSERT_TRUE(folder.CopyLibrary("clsersim.dll", "clserbit.dll"));
+    ASSERT_TRUE(folder.CopyLibrary("clsersim.dll", "clsersim.dll"));
     ASSERT_TRUE(folder.WriteText("clserbit.ini", "[device]\n"
                                                  "manufacturer = Bench Grabber\n"
                                                  "ports = 3\n"
@@ -107,7 +108,7 @@ TEST(ClsersimDll, RenamedCopyReadsTheFileNamedAfterItAndIsInspectedInPlace)
 TEST(ClsersimDll, BadConfigurationFileFallsBackToTheDefaultCameras)
 {
     TestFolder folder;
-    ASSERT_TRUE(folder.CopyDll("clsersim.dll", "clsersim.dll"));
+    ASSERT_TRUE(folder.CopyLibrary("clsersim.dll", "clsersim.dll"));
     ASSERT_TRUE(folder.WriteText("clsersim.ini", "[port0]\nsensor_type = five\n"));
     HMODULE module = LoadLibraryA((folder.Path() + "\\clsersim.dll").c_str());
     ASSERT_NE(nullptr, module);

@@ -1,6 +1,6 @@
-// Discovery over serial directories that hold faulty cameras, DLLs that cannot serve and files
-// that are no DLLs at all: KvEnumCameras succeeds, lists exactly the cameras that answer, and
-// skips everything else without a hang.
+// Discovery over serial directories that hold faulty cameras, libraries that cannot serve and
+// files that are no libraries at all: KvEnumCameras succeeds, lists exactly the cameras that
+// answer, and skips everything else without a hang. In every tree.
 #include "FaultRig.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ TEST(DiscoveryFaults, LineFaultsDecideWhetherACameraIsListed)
     };
     for (const Case& c : cases) {
         SerialFolder folder;
-        ASSERT_TRUE(folder.AddSimulatedGrabber("clserflt.dll",
+        ASSERT_TRUE(folder.AddSimulatedGrabber(kFaultGrabber,
                                                OneCameraIni("class2", 930001, std::string("faults = ") + c.faults)));
         std::vector<KvCameraDescriptor> cameras = Discover(folder.Path());
         EXPECT_EQ(c.listed, cameras.size()) << "faults = " << c.faults;
@@ -44,19 +44,20 @@ TEST(DiscoveryFaults, LineFaultsDecideWhetherACameraIsListed)
 
 TEST(DiscoveryFaults, DllsThatCannotServeAreSkipped)
 {
+    ConfigurationFolder configurations;
     SerialFolder folder;
-    ASSERT_TRUE(folder.WriteText("clserbad.dll", "not a DLL"));            // fails to load
-    ASSERT_TRUE(folder.WriteText("clserempty.dll", ""));                   // fails to load
-    ASSERT_TRUE(folder.CopyDll("cltest_noexports.dll", "clsernox.dll"));    // no entry points
-    ASSERT_TRUE(folder.CopyDll("cltest_numports.dll", "clsernum.dll"));     // ports, but no clSerialInit
-    ASSERT_TRUE(folder.MakeSubfolder("clserdir.dll"));                      // a folder
-    ASSERT_TRUE(folder.AddSimulatedGrabber("clserini.dll", "[device]\nports = 3\n[port0]\nfaults = init_fails\n"
+    ASSERT_TRUE(folder.WriteText(LibraryFileName("clserbad"), "not a library")); // fails to load
+    ASSERT_TRUE(folder.WriteText(LibraryFileName("clserempty"), ""));            // fails to load
+    ASSERT_TRUE(folder.CopyLibrary(LibraryFileName("cltest_noexports"), LibraryFileName("clsernox"))); // no entry points
+    ASSERT_TRUE(folder.CopyLibrary(LibraryFileName("cltest_numports"), LibraryFileName("clsernum"))); // no clSerialInit
+    ASSERT_TRUE(folder.MakeSubfolder(LibraryFileName("clserdir")));              // a folder
+    ASSERT_TRUE(folder.AddSimulatedGrabber(LibraryFileName("clserini"), "[device]\nports = 3\n[port0]\nfaults = init_fails\n"
                                                            "[port1]\nfaults = init_fails\n[port2]\ncamera = none\n"));
-    ASSERT_TRUE(folder.AddSimulatedGrabber("clsergood.dll", OneCameraIni("class1", 930002)));
+    ASSERT_TRUE(folder.AddSimulatedGrabber(LibraryFileName("clsergood"), OneCameraIni("class1", 930002)));
     std::vector<KvCameraDescriptor> cameras = Discover(folder.Path());
     ASSERT_EQ(1u, cameras.size());
     EXPECT_EQ(930002u, cameras[0].cameraNumber);
-    EXPECT_EQ(0u, cameras[0].cameraKey) << "an unknown DLL's key is its port index";
+    EXPECT_EQ(0u, cameras[0].cameraKey) << "an unknown library's key is its port index";
 
     KvCameraHandle camera = nullptr;
     ASSERT_EQ(KV_SUCCESS, KvOpenCamera(cameras[0].cameraKey, &camera));
@@ -68,19 +69,19 @@ TEST(DiscoveryFaults, HundredsOfFilesInTheSerialDirectory)
     SerialFolder folder;
     char name[64];
     for (int i = 0; i < 200; ++i) {
-        std::snprintf(name, sizeof name, "clser%03d.dll", i); // named like serial DLLs, but text
-        ASSERT_TRUE(folder.WriteText(name, "MZ, but no more"));
+        std::snprintf(name, sizeof name, "clser%03d", i); // named like serial libraries, but text
+        ASSERT_TRUE(folder.WriteText(LibraryFileName(name), "MZ, but no more"));
         std::snprintf(name, sizeof name, "notes%03d.txt", i);
         ASSERT_TRUE(folder.WriteText(name, "text"));
-        std::snprintf(name, sizeof name, "other%03d.dll", i); // not "clser*.dll": never loaded
-        ASSERT_TRUE(folder.WriteText(name, "text"));
+        std::snprintf(name, sizeof name, "other%03d", i); // not named "clser*": never loaded
+        ASSERT_TRUE(folder.WriteText(LibraryFileName(name), "text"));
     }
     for (int i = 0; i < 20; ++i) { // simulated grabbers whose every port refuses to open
-        std::snprintf(name, sizeof name, "clserini%02d.dll", i);
-        ASSERT_TRUE(folder.AddSimulatedGrabber(name, "[device]\nports = 2\n[port0]\nfaults = init_fails\n"
+        std::snprintf(name, sizeof name, "clserini%02d", i);
+        ASSERT_TRUE(folder.AddSimulatedGrabber(LibraryFileName(name), "[device]\nports = 2\n[port0]\nfaults = init_fails\n"
                                                      "[port1]\nfaults = init_fails\n"));
     }
-    ASSERT_TRUE(folder.AddSimulatedGrabber("clserzz.dll", OneCameraIni("class2", 930003)));
+    ASSERT_TRUE(folder.AddSimulatedGrabber(LibraryFileName("clserzz"), OneCameraIni("class2", 930003)));
 
     auto start = std::chrono::steady_clock::now();
     std::vector<KvCameraDescriptor> cameras = Discover(folder.Path());
@@ -93,14 +94,17 @@ TEST(DiscoveryFaults, HundredsOfFilesInTheSerialDirectory)
 TEST(DiscoveryFaults, DirectoriesThatCannotBeScanned)
 {
     SerialFolder folder;
-    ASSERT_TRUE(folder.AddSimulatedGrabber("clsergood.dll", OneCameraIni("class2", 930004)));
+    const std::string good = LibraryFileName("clsergood");
+    ASSERT_TRUE(folder.AddSimulatedGrabber(good, OneCameraIni("class2", 930004)));
+    // A folder at the top of the file system ("C:\\", "/") named to 256 characters in all.
+    const std::string top = folder.Path().substr(0, folder.Path().find(kOsPathSeparator) + 1);
     struct Case {
         const char* what;
         std::string directory;
     } cases[] = {
-        {"a directory that does not exist", folder.Path() + "\\missing"},
-        {"a directory of 256 characters", std::string("C:\\") + std::string(253, 'd')},
-        {"a file instead of a directory", folder.Path() + "\\clsergood.ini"},
+        {"a directory that does not exist", folder.PathOf("missing")},
+        {"a directory of 256 characters", top + std::string(256 - top.size(), 'd')},
+        {"a file instead of a directory", folder.PathOf(SimConfigurationFileName(good))},
     };
     for (const Case& c : cases) {
         // A good discovery first: the failed one must also forget its cameras.

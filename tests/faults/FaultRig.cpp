@@ -4,21 +4,12 @@
 
 #include <cstdio>
 
-bool SerialFolder::AddSimulatedGrabber(const char* dllName, const std::string& ini)
-{
-    std::string iniName(dllName);
-    iniName = iniName.substr(0, iniName.find_last_of('.')) + ".ini";
-    return CopyDll("clsersim.dll", dllName) && WriteText(iniName.c_str(), ini.c_str());
-}
+const std::string kFaultGrabber = LibraryFileName("clserflt");
 
-bool SerialFolder::ReplaceWithText(const char* name, const char* text)
+bool SerialFolder::AddSimulatedGrabber(const std::string& libraryName, const std::string& ini)
 {
-    return WriteText(name, text);
-}
-
-bool SerialFolder::Remove(const char* name)
-{
-    return DeleteFileA((Path() + "\\" + name).c_str()) != 0;
+    return CopyLibrary(LibraryFileName("clsersim"), libraryName) &&
+           WriteText(SimConfigurationFileName(libraryName), ini);
 }
 
 std::string OneCameraIni(const char* cameraClass, uint32_t cameraNumber, const std::string& portKeys)
@@ -36,38 +27,6 @@ std::vector<KvCameraDescriptor> Discover(const std::string& directory)
     return cameras;
 }
 
-bool SimInspection::Bind(const char* dllName)
-{
-    HMODULE module = GetModuleHandleA(dllName);
-    if (module == nullptr)
-        return false;
-    setFaults = reinterpret_cast<decltype(setFaults)>(reinterpret_cast<void*>(GetProcAddress(module, "SimSetFaults")));
-    setBusyPolls =
-        reinterpret_cast<decltype(setBusyPolls)>(reinterpret_cast<void*>(GetProcAddress(module, "SimSetBusyPolls")));
-    getCounters =
-        reinterpret_cast<decltype(getCounters)>(reinterpret_cast<void*>(GetProcAddress(module, "SimGetCounters")));
-    return setFaults != nullptr && setBusyPolls != nullptr && getCounters != nullptr;
-}
-
-std::string ConfigurationPath(uint32_t cameraNumber)
-{
-    char directory[MAX_PATH];
-    UINT n = GetSystemDirectoryA(directory, sizeof directory);
-    EXPECT_TRUE(n > 0 && n < sizeof directory);
-    char name[32];
-    std::snprintf(name, sizeof name, "\\%010u.xml", cameraNumber);
-    return std::string(directory) + name;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& text)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    std::fwrite(text.data(), 1, text.size(), file);
-    return std::fclose(file) == 0;
-}
-
 std::string DistinctConfiguration()
 {
     // Odd spacing, a comment line and values the driver would keep: only an untouched file
@@ -77,4 +36,57 @@ std::string DistinctConfiguration()
            "    <Exposure>1234</Exposure>\r\n"
            "    <Gain>2</Gain>\r\n"
            "</Torvik-Configuration>\r\n";
+}
+
+Session::Session(const char* cameraClass, uint32_t number, const std::string& portKeys)
+{
+    // Unbound until the open holds the copy: a test that goes on after a failed open finds its
+    // functions empty rather than a null inspector.
+    sim_.reset(new SimInspector(folder_.PathOf(kFaultGrabber)));
+    EXPECT_TRUE(folder_.AddSimulatedGrabber(kFaultGrabber, OneCameraIni(cameraClass, number, portKeys)));
+    std::vector<KvCameraDescriptor> cameras = Discover(folder_.Path());
+    if (cameras.size() != 1) {
+        ADD_FAILURE() << "the simulated camera was not discovered";
+        return;
+    }
+    EXPECT_EQ(KV_SUCCESS, KvOpenCamera(cameras[0].cameraKey, &camera_));
+    sim_.reset(new SimInspector(folder_.PathOf(kFaultGrabber)));
+    EXPECT_TRUE(sim_->Bound()) << "the inspection functions of " << folder_.PathOf(kFaultGrabber);
+}
+
+Session::~Session()
+{
+    if (camera_ != nullptr)
+        KvCloseCamera(camera_);
+}
+
+KvStatus Session::Close()
+{
+    KvStatus status = KvCloseCamera(camera_);
+    camera_ = nullptr;
+    return status;
+}
+
+CalibrationLines::CalibrationLines(uint32_t cameraNumber)
+{
+    EXPECT_TRUE(folder_.MakeSubfolder("CameraFiles"));
+    char name[64];
+    std::snprintf(name, sizeof name, "vemto_tq_%08u.dat", cameraNumber);
+    // Header, then one record of type 3: eight lines of 1280 bytes, all non-zero.
+    std::string file("ZOR-CCF\0", 8);
+    auto put32 = [&file](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    put32(0x00010002);
+    put32(0);
+    const uint32_t lineSize = 1280, lines = 8;
+    put32(3);
+    put32(lineSize * lines);
+    put32(lines);
+    put32(lineSize);
+    put32(8);
+    file.append(12, '\xA5');
+    file.append(lineSize * lines, '\x11');
+    EXPECT_TRUE(WriteFileText(folder_.PathOf("CameraFiles") + kOsPathSeparator + name, file));
 }

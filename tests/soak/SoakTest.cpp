@@ -1,11 +1,12 @@
-// Long use on one process: open/set/command/close cycles on the simulated cameras and many
-// corrections, with the process's handle count and private memory sampled after a warm-up and
-// at the end. Whatever a call takes (list entries, DLL references, files, allocations) must be
-// given back, so neither may grow beyond noise.
+// Long use on one process, in every tree: open/set/command/close cycles on the simulated cameras
+// and many corrections, with the process's handles (Linux: file descriptors) and private memory
+// sampled after a warm-up and at the end. Whatever a call takes (list entries, library
+// references, files, allocations) must be given back, so neither may grow beyond noise.
+#include "ConfigurationFolder.h"
 #include "Kvcore.h"
-
-#include <windows.h>
-#include <psapi.h>
+#include "OsPlatform.h"
+#include "TestFiles.h"
+#include "TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -15,77 +16,36 @@
 
 namespace {
 
-struct Sample {
-    DWORD handles;
-    SIZE_T privateBytes;
-};
-
-// Counts the process's open handles by asking about every handle value in turn: Wine answers
-// GetProcessHandleCount with 0, so the count is taken the way that works everywhere.
-DWORD CountHandles()
+std::string SimulatedCameraPath()
 {
-    DWORD count = 0, flags = 0;
-    for (uintptr_t value = 4; value < 0x10000; value += 4)
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            ++count;
-    return count;
+    return TestProgramFolder() + kOsPathSeparator + LibraryFileName("clsersim");
 }
 
-Sample Measure()
+void Report(const char* what, const TestProcessFigures& before, const TestProcessFigures& after)
 {
-    Sample s{};
-    s.handles = CountHandles();
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-    // Private commit; Wine reports it as the page-file usage and leaves PrivateUsage 0.
-    s.privateBytes = counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
-    return s;
-}
-
-// The configuration files the cycles leave in the system directory, one per camera number.
-void RemoveConfigurationFiles(const KvCameraDescriptor* cameras, uint32_t count)
-{
-    char directory[MAX_PATH] = {};
-    GetSystemDirectoryA(directory, MAX_PATH);
-    for (uint32_t i = 0; i < count; ++i) {
-        char path[MAX_PATH + 16];
-        std::snprintf(path, sizeof path, "%s\\%010u.xml", directory, cameras[i].cameraNumber);
-        DeleteFileA(path);
-    }
-}
-
-std::string ExeDirectory()
-{
-    char path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string text(path, n);
-    return text.substr(0, text.find_last_of('\\'));
-}
-
-void Report(const char* what, const Sample& before, const Sample& after)
-{
-    std::printf("%s: handles %lu -> %lu, private memory %.1f -> %.1f MiB\n", what, before.handles, after.handles,
+    std::printf("%s: handles %llu -> %llu, private memory %.1f -> %.1f MiB\n", what,
+                static_cast<unsigned long long>(before.handles), static_cast<unsigned long long>(after.handles),
                 before.privateBytes / 1048576.0, after.privateBytes / 1048576.0);
 }
 
-constexpr DWORD kHandleNoise = 4;
-constexpr SIZE_T kMemoryNoise = 2 * 1048576;
+constexpr uint64_t kHandleNoise = 4;
+constexpr uint64_t kMemoryNoise = 2 * 1048576;
 
 TEST(Soak, OpenSetCommandCloseCycles)
 {
+    ConfigurationFolder configurations;
     KvCameraDescriptor cameras[4];
     uint32_t count = 4;
-    ASSERT_EQ(KV_SUCCESS, KvEnumCameras(ExeDirectory().c_str(), cameras, &count));
+    ASSERT_EQ(KV_SUCCESS, KvEnumCameras(TestProgramFolder().c_str(), cameras, &count));
     ASSERT_GE(count, 1u) << "the simulated camera must sit beside the test";
 
     // The simulated camera stays loaded for the run and its logs are cleared after every cycle:
-    // what is measured is then the driver's own use. (Loading and freeing a DLL a thousand times
-    // costs Wine's loader some memory of its own, and the camera's logs grow by design.)
-    HMODULE simulator = LoadLibraryA((ExeDirectory() + "\\clsersim.dll").c_str());
+    // what is measured is then the driver's own use. (Loading and freeing a library a thousand
+    // times costs Wine's loader some memory of its own, and the camera's logs grow by design.)
+    void* simulator = OsLoadLibrary(SimulatedCameraPath().c_str());
     ASSERT_NE(nullptr, simulator);
     using SimResetFunction = int32_t (*)(uint32_t);
-    auto simReset = reinterpret_cast<SimResetFunction>(reinterpret_cast<void*>(GetProcAddress(simulator, "SimReset")));
+    auto simReset = reinterpret_cast<SimResetFunction>(OsFindSymbol(simulator, "SimReset"));
     ASSERT_NE(nullptr, simReset);
 
     auto cycle = [&](int n) {
@@ -106,21 +66,20 @@ TEST(Soak, OpenSetCommandCloseCycles)
 
     for (int n = 0; n < 20; ++n) // warm-up: the loader, the heap and Wine's own caches settle
         cycle(n);
-    Sample before = Measure();
+    const TestProcessFigures before = TestMeasureProcess();
     const int cycles = 1000;
     for (int n = 0; n < cycles; ++n)
         cycle(n);
-    Sample after = Measure();
+    const TestProcessFigures after = TestMeasureProcess();
     Report("1000 open/set/command/close cycles", before, after);
     EXPECT_GT(before.handles, 0u) << "the handle count is not measured";
     EXPECT_GT(before.privateBytes, 0u) << "the private memory is not measured";
     EXPECT_LE(after.handles, before.handles + kHandleNoise);
     EXPECT_LE(after.privateBytes, before.privateBytes + kMemoryNoise);
-    RemoveConfigurationFiles(cameras, count);
 
-    // Every reference the driver took on the serial DLL was given back.
-    FreeLibrary(simulator);
-    EXPECT_EQ(nullptr, GetModuleHandleA("clsersim.dll"));
+    // Every reference the driver took on the serial library was given back.
+    OsFreeLibrary(simulator);
+    EXPECT_FALSE(TestLibraryLoaded(SimulatedCameraPath()));
 }
 
 TEST(Soak, Corrections)
@@ -140,9 +99,9 @@ TEST(Soak, Corrections)
         }
     };
     correctMany(10);
-    Sample before = Measure();
+    const TestProcessFigures before = TestMeasureProcess();
     correctMany(3334); // 10,002 corrections
-    Sample after = Measure();
+    const TestProcessFigures after = TestMeasureProcess();
     Report("10,002 corrections", before, after);
     EXPECT_LE(after.handles, before.handles + kHandleNoise);
     EXPECT_LE(after.privateBytes, before.privateBytes + kMemoryNoise);

@@ -1,0 +1,26 @@
+"""Wheels that carry the driver library are platform wheels; without one the wheel is pure.
+
+The package has no compiled extension, so any Python 3 runs it (tag py3-none); a copy of
+libkvcore.so or Kvcore.dll in kvcore/_lib binds it to one platform, given with --plat-name
+(linux_x86_64, win_amd64).
+"""
+
+from pathlib import Path
+
+from setuptools import setup
+
+cmdclass = {}
+if any((Path(__file__).parent / "kvcore" / "_lib").glob("*")):
+    from wheel.bdist_wheel import bdist_wheel
+
+    class PlatformWheel(bdist_wheel):  # type: ignore[misc]
+        def finalize_options(self) -> None:
+            super().finalize_options()
+            self.root_is_pure = False  # installed to platlib: it holds a native library
+
+        def get_tag(self) -> tuple[str, str, str]:
+            return "py3", "none", self.plat_name.replace("-", "_").replace(".", "_")
+
+    cmdclass["bdist_wheel"] = PlatformWheel
+
+setup(cmdclass=cmdclass)

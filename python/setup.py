@@ -6,21 +6,23 @@ libkvcore.so or Kvcore.dll in kvcore/_lib binds it to one platform, given with -
 """
 
 from pathlib import Path
+from typing import Any
 
-from setuptools import setup
+from setuptools import Distribution, setup
 
-cmdclass = {}
+options: dict[str, Any] = {}
 if any((Path(__file__).parent / "kvcore" / "_lib").glob("*")):
     from wheel.bdist_wheel import bdist_wheel
 
-    class PlatformWheel(bdist_wheel):  # type: ignore[misc]
-        def finalize_options(self) -> None:
-            super().finalize_options()
-            self.root_is_pure = False  # installed to platlib: it holds a native library
+    class LibraryDistribution(Distribution):
+        # A native library inside: the files install to platlib, the wheel root is not pure.
+        def has_ext_modules(self) -> bool:
+            return True
 
+    class PlatformWheel(bdist_wheel):  # type: ignore[misc]
         def get_tag(self) -> tuple[str, str, str]:
             return "py3", "none", self.plat_name.replace("-", "_").replace(".", "_")
 
-    cmdclass["bdist_wheel"] = PlatformWheel
+    options = {"distclass": LibraryDistribution, "cmdclass": {"bdist_wheel": PlatformWheel}}
 
-setup(cmdclass=cmdclass)
+setup(**options)

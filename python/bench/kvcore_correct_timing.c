@@ -1,6 +1,7 @@
 /* The C side of the package's correction benchmark: full-frame corrections through the
  * exported KvImageCorrectData of libkvcore.so, timed exactly as bench_correction.py times the
- * package's call. Prints the median over ROUNDS of the mean time of CALLS corrections.
+ * package's call. Prints the fastest of ROUNDS rounds, as the mean time of its CALLS corrections:
+ * on a shared machine the fastest round is the one least disturbed by other work.
  * Usage: kvcore_correct_timing CAMERA VARIANT FLAGS RAW ROUNDS CALLS */
 #include <stdio.h>
 #include <stdlib.h>
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
         means[r] = (Now() - start) / calls;
     }
     qsort(means, (size_t)rounds, sizeof(double), Ascending);
-    printf("%.0f\n", means[rounds / 2]);
+    printf("%.0f\n", means[0]);
     KvImageClose(image);
     free(raw);
     free(out);

@@ -137,6 +137,8 @@ def _check(status: int, function: str, detail: str = "") -> None:
 
 
 def _unsigned(name: str, value: int) -> int:
+    if type(value) is int and 0 <= value <= 0xFFFFFFFF:
+        return value  # the common case, without the cost of operator.index on every argument
     value = operator.index(value)
     if not 0 <= value <= 0xFFFFFFFF:
         raise ValueError(f"{name} must lie in 0 .. 4294967295, not {value}")
@@ -144,6 +146,8 @@ def _unsigned(name: str, value: int) -> int:
 
 
 def _signed(name: str, value: int) -> int:
+    if type(value) is int and -0x80000000 <= value <= 0x7FFFFFFF:
+        return value
     value = operator.index(value)
     if not -0x80000000 <= value <= 0x7FFFFFFF:
         raise ValueError(f"{name} must lie in -2147483648 .. 2147483647, not {value}")
@@ -364,9 +368,11 @@ def image_correct(
         _unsigned("flags", flags),
         _signed("lower_rows_offset", lower_rows_offset),
     )
+    correct_data = (_driver or driver()).KvImageCorrectData
     with LOCK:
-        status = driver().KvImageCorrectData(handle, *arguments)
-    _check(status, "KvImageCorrectData")
+        status = correct_data(handle, *arguments)
+    if status != 0:
+        raise error_for(status, "KvImageCorrectData")
 
 
 def image_get_correction_buffer(handle: int, index: int, flags: int, out: npt.NDArray[Any]) -> None:

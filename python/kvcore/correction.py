@@ -92,7 +92,7 @@ class Correction:
         :class:`kvcore.InvalidArg` from the driver, which writes nothing either.
         """
         window = self._window(window)
-        left, top, width, height = window
+        _, _, width, height = window
         _check_array("raw", raw, (height, self.reference_columns + width))
         if out is None:
             out = np.empty((height, width), dtype=np.uint8)
@@ -137,6 +137,8 @@ class Correction:
 
 
 def _check_array(what: str, array: Any, shape: tuple[int, int]) -> None:
+    if type(array) is np.ndarray and array.dtype == np.uint8 and array.shape == shape and array.flags.c_contiguous:
+        return  # the common case in one test, since it runs before every correction
     if not isinstance(array, np.ndarray):
         raise TypeError(f"{what} must be a numpy array, not {type(array).__name__}")
     if array.dtype != np.uint8:

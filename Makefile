@@ -8,7 +8,7 @@ CMAKE_NATIVE := cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 CMAKE_LINUX := cmake -S . -B $(BUILD)/linux -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 CMAKE_BENCH := cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DKV_BENCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: all deps dist win64 win32 native linux bench-build test demo bench fuzz installer clean
+.PHONY: all deps dist win64 win32 native linux bench-build test demo bench bench-python fuzz installer clean
 
 all: dist
 
@@ -43,14 +43,17 @@ dist: win64 win32 linux
 	@cmake --install $(BUILD)/win64 --prefix dist >/dev/null
 	@cmake --install $(BUILD)/win32 --prefix dist >/dev/null
 	@cmake --install $(BUILD)/linux --prefix dist/linux-x64 >/dev/null
-	@echo "SDK tree in dist/"
+	@scripts/build-python-wheels.sh dist >/dev/null
+	@echo "SDK tree in dist/ (Python wheels in dist/python/)"
 
 # The kit's installer, dist/KvSetup.exe (32-bit, around dist/x86/Prepkit.dll).
 installer: dist
 	@scripts/build-installer.sh dist dist/x86/Prepkit.dll dist/KvSetup.exe
 	@echo "Installer: dist/KvSetup.exe"
 
+# The Python package's tests compare it with a C program built in the Linux tree.
 test: dist native
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore_correct_frame -- --no-print-directory
 	@scripts/run-tests.sh
 
 demo: dist
@@ -62,6 +65,11 @@ fuzz: native
 
 bench: bench-build
 	@scripts/run-benchmarks.sh
+
+# The Python package's full-frame correction against the same call from C, on the Linux build.
+bench-python: linux
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore_correct_timing -- --no-print-directory
+	@/usr/bin/python3 python/bench/bench_correction.py $(BUILD)/linux/bin
 
 clean:
 	@scripts/wine-session stop 2>/dev/null || true

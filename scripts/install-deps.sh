@@ -9,6 +9,7 @@ packages=(
   wine wine64 wine32:i386
   xvfb xauth x11-apps imagemagick
   googletest libbenchmark-dev
+  python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-mypy
   nsis
 )
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the native core under ASan and UBSan, then the Windows trees under Wine.
+# Runs every test: the native core under ASan and UBSan, then the Windows trees under Wine, then
+# the Python package against the Linux release build (its libraries need no sanitizer runtime).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/wine-session start
@@ -11,4 +12,7 @@ for tree in native win64 win32; do
   echo "== tests: $tree"
   (cd "build/$tree" && ctest --output-on-failure --timeout 900) || status=1
 done
+echo "== tests: python package"
+PYTHONPATH=python PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests \
+  --kvcore-bin build/linux/bin --kvcore-dist dist || status=1
 exit $status

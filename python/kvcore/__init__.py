@@ -1,0 +1,62 @@
+"""Python interface to the Kvcore driver of the Torvik high-speed Camera Link cameras.
+
+    import kvcore
+    for d in kvcore.discover():
+        with kvcore.Camera(d.key) as cam:
+            cam.exposure = 5000
+
+Threads: the driver is single-threaded by design. The package serialises every driver call with
+one lock, so it may be used from several threads; calls then run one after another.
+"""
+
+from ._version import __version__
+from .camera import Camera
+from .correction import Correction
+from .driver import CameraDescriptor, baud_rate, discover, library_path, set_baud_rate, version
+from .enums import BaudRate, Command, CorrectionFlag, InfoItem, Parameter, Status
+from .errors import (
+    BufferTooSmall,
+    ClosedError,
+    DeviceError,
+    InvalidArg,
+    InvalidHandle,
+    InvalidId,
+    InvalidValue,
+    KvError,
+    LibraryNotFoundError,
+    NoBuffer,
+    NoMemory,
+    NotAvailable,
+    NotFound,
+)
+
+__all__ = [
+    "__version__",
+    "BaudRate",
+    "BufferTooSmall",
+    "Camera",
+    "CameraDescriptor",
+    "ClosedError",
+    "Command",
+    "Correction",
+    "CorrectionFlag",
+    "DeviceError",
+    "InfoItem",
+    "InvalidArg",
+    "InvalidHandle",
+    "InvalidId",
+    "InvalidValue",
+    "KvError",
+    "LibraryNotFoundError",
+    "NoBuffer",
+    "NoMemory",
+    "NotAvailable",
+    "NotFound",
+    "Parameter",
+    "Status",
+    "baud_rate",
+    "discover",
+    "library_path",
+    "set_baud_rate",
+    "version",
+]

@@ -1,0 +1,221 @@
+"""A camera session: open, parameters by kvtool's names, information, commands, EEPROM, close."""
+
+from __future__ import annotations
+
+from typing import Any, Literal, Optional, overload
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _native
+from .driver import CameraDescriptor
+from .enums import Command, InfoItem, Parameter
+from .errors import ClosedError
+
+
+class _ParameterProperty:
+    """A scalar parameter as an attribute: ``cam.exposure = 5000`` is ``cam.set("Exposure", 5000)``."""
+
+    def __init__(self, parameter: Parameter) -> None:
+        self.parameter = parameter
+        what = "read only" if parameter.read_only else "read and write"
+        self.__doc__ = f'The "{parameter.display_name}" parameter ({what}).'
+
+    @overload
+    def __get__(self, camera: None, owner: type) -> _ParameterProperty: ...
+
+    @overload
+    def __get__(self, camera: Camera, owner: type) -> int: ...
+
+    def __get__(self, camera: Optional[Camera], owner: type) -> Any:
+        if camera is None:
+            return self
+        return camera.get(self.parameter.display_name)
+
+    def __set__(self, camera: Camera, value: int) -> None:
+        if self.parameter.read_only:
+            raise AttributeError(f'"{self.parameter.display_name}" is read only')
+        camera.set(self.parameter.display_name, value)
+
+
+class Camera:
+    """An open camera of the last discovery (``KvOpenCamera``).
+
+    Use it as a context manager, or call :meth:`close`: closing saves the camera's
+    configuration file and frees its serial port. After close every method raises ClosedError.
+
+    key: the ``key`` of a :class:`CameraDescriptor` (or the descriptor itself) from
+    :func:`kvcore.discover`; :class:`kvcore.NotFound` when the last discovery has no such key.
+    """
+
+    exposure = _ParameterProperty(Parameter.EXPOSURE)
+    period = _ParameterProperty(Parameter.PERIOD)
+    gain = _ParameterProperty(Parameter.GAIN)
+    record_mode = _ParameterProperty(Parameter.RECORD_MODE)
+    sync_in_cfg = _ParameterProperty(Parameter.SYNC_IN_CFG)
+    roi_y0 = _ParameterProperty(Parameter.ROI_Y0)
+    roi_y1 = _ParameterProperty(Parameter.ROI_Y1)
+    roi_mode = _ParameterProperty(Parameter.ROI_MODE)
+    exp_mode = _ParameterProperty(Parameter.EXP_MODE)
+    pix_gain = _ParameterProperty(Parameter.PIX_GAIN)
+    overlap_row = _ParameterProperty(Parameter.OVERLAP_ROW)
+    mode_index = _ParameterProperty(Parameter.MODE_INDEX)
+    mode_group = _ParameterProperty(Parameter.MODE_GROUP)
+    trigger_in_cfg = _ParameterProperty(Parameter.TRIGGER_IN_CFG)
+    post_trigger_frame = _ParameterProperty(Parameter.POST_TRIGGER_FRAME)
+
+    def __init__(self, key: int | CameraDescriptor) -> None:
+        self.key = key.key if isinstance(key, CameraDescriptor) else int(key)
+        self._handle: Optional[int] = None
+        self._handle = _native.open_camera(self.key)
+        try:
+            # The row mask has one byte per sensor row.
+            self.height = _native.get_camera_info(self._handle, InfoItem.HEIGHT)
+            self.width = _native.get_camera_info(self._handle, InfoItem.WIDTH)
+        except BaseException:
+            self.close()
+            raise
+
+    # ---- Life ----
+
+    def close(self) -> None:
+        """Saves the configuration file and closes the camera. Closing again does nothing."""
+        with _native.LOCK:
+            handle, self._handle = self._handle, None
+            if handle is not None:
+                _native.close_camera(handle)
+
+    @property
+    def closed(self) -> bool:
+        """True once the camera is closed."""
+        return self._handle is None
+
+    def __enter__(self) -> Camera:
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        state = "closed" if self.closed else f"{self.width}x{self.height}"
+        return f"<kvcore.Camera key={self.key} {state}>"
+
+    def _open_handle(self) -> int:
+        # Callers hold _native.LOCK, so no other thread closes the camera between this and the call.
+        if self._handle is None:
+            raise ClosedError(f"camera {self.key} is closed")
+        return self._handle
+
+    # ---- Parameters ----
+
+    @overload
+    def get(self, name: Literal["RowMask"]) -> npt.NDArray[np.bool_]:  # type: ignore[misc]
+        ...
+
+    @overload
+    def get(self, name: str | Parameter) -> int: ...
+
+    def get(self, name: str | Parameter) -> int | npt.NDArray[np.bool_]:
+        """The value of a parameter by its name ("Exposure", "ROI-Y0", ...; any case).
+
+        "RowMask" gives :attr:`row_mask`. Raises ValueError for an unknown name and
+        :class:`kvcore.NotAvailable` when the camera cannot give the value now.
+        """
+        parameter = Parameter.from_name(name)
+        if parameter is Parameter.ROW_MASK:
+            return self.row_mask
+        with _native.LOCK:
+            return _native.get_parameter(self._open_handle(), parameter)
+
+    def set(self, name: str | Parameter, value: int | npt.ArrayLike) -> None:
+        """Sets a parameter by its name and writes it to the camera.
+
+        Raises :class:`kvcore.InvalidValue` when the value is out of range and
+        :class:`kvcore.InvalidId` for a read-only parameter; the camera keeps its setting then.
+        "RowMask" takes what :attr:`row_mask` takes.
+        """
+        parameter = Parameter.from_name(name)
+        if parameter is Parameter.ROW_MASK:
+            self.row_mask = value  # type: ignore[assignment]
+            return
+        if not isinstance(value, (int, np.integer)):
+            raise TypeError(f'"{parameter.display_name}" takes an int, not {type(value).__name__}')
+        with _native.LOCK:
+            _native.set_parameter(self._open_handle(), parameter, int(value))
+
+    def range(self, name: str | Parameter) -> tuple[int, int]:
+        """The range ``(minimum, maximum)`` of a parameter as it is now."""
+        parameter = Parameter.from_name(name)
+        with _native.LOCK:
+            return _native.get_parameter_range(self._open_handle(), parameter)
+
+    @property
+    def row_mask(self) -> npt.NDArray[np.bool_]:
+        """The selected rows: a bool array of ``height`` entries.
+
+        Set it from any array of ``height`` bools or integers (non-zero selects the row). It
+        takes effect with ``roi_mode = 1`` on cameras that support row masks.
+        """
+        mask = np.zeros(self.height, dtype=np.uint8)
+        with _native.LOCK:
+            _native.get_parameter_bytes(self._open_handle(), Parameter.ROW_MASK, mask)
+        return mask.astype(np.bool_)
+
+    @row_mask.setter
+    def row_mask(self, rows: npt.ArrayLike) -> None:
+        array = np.asarray(rows)
+        if array.shape != (self.height,):
+            raise ValueError(f"the row mask has {self.height} entries (one per row), not shape {array.shape}")
+        if array.dtype != np.bool_ and not np.issubdtype(array.dtype, np.integer):
+            raise TypeError(f"the row mask takes bools or integers, not {array.dtype}")
+        # The driver reads height bytes, non-zero = selected: a fresh contiguous copy of that form.
+        mask = np.ascontiguousarray(array != 0, dtype=np.uint8)
+        with _native.LOCK:
+            _native.set_parameter_bytes(self._open_handle(), Parameter.ROW_MASK, mask)
+
+    # ---- Information, commands, status, EEPROM ----
+
+    @overload
+    def info(self) -> dict[str, int]: ...
+
+    @overload
+    def info(self, item: str | InfoItem) -> int: ...
+
+    def info(self, item: str | InfoItem | None = None) -> int | dict[str, int]:
+        """An information item by name ("width", "camera-number", ...), or all of them as a dict."""
+        if item is None:
+            return {each.display_name: self.info(each) for each in InfoItem}
+        info_item = InfoItem.from_name(item)
+        with _native.LOCK:
+            return _native.get_camera_info(self._open_handle(), info_item)
+
+    def command(self, name: str | Command) -> None:
+        """Sends "start", "stop", "trigger" or "reset"."""
+        command = Command.from_name(name)
+        with _native.LOCK:
+            _native.send_command(self._open_handle(), command)
+
+    @property
+    def status(self) -> int:
+        """Bit 0 of the camera's status register (1 also when the camera does not answer)."""
+        with _native.LOCK:
+            return _native.get_status(self._open_handle())
+
+    def read_eeprom(self) -> bytes:
+        """The camera's information block as it reads back: 504 bytes, with the current values of
+        registers 2 and 3 as 16-bit words at offsets 0xD4 and 0xD6."""
+        with _native.LOCK:
+            return _native.read_eeprom(self._open_handle())
+
+    def write_eeprom(self, data: bytes | bytearray | memoryview) -> None:
+        """Programs the information block: data (at most 512 bytes, with the "VINF" signature at
+        offset 2), followed by zeros. Returns when the camera is done.
+
+        Raises ValueError for more than 512 bytes and :class:`kvcore.DeviceError` when the camera
+        refuses the block (no signature) or the transfer fails.
+        """
+        block = bytes(data)
+        if len(block) > _native.EEPROM_BLOCK_SIZE:
+            raise ValueError(f"the information block holds {_native.EEPROM_BLOCK_SIZE} bytes, not {len(block)}")
+        with _native.LOCK:
+            _native.write_eeprom(self._open_handle(), block)

@@ -1,0 +1,149 @@
+"""Image correction of raw frames with a camera's calibration file (``KvImage...``)."""
+
+from __future__ import annotations
+
+from typing import Any, Optional
+
+import numpy as np
+import numpy.typing as npt
+
+from . import _native
+from .enums import CorrectionFlag
+from .errors import ClosedError
+
+# Sensor geometry of each variant: (width, height, reference columns in front of every raw row).
+_GEOMETRY = {1: (1280, 1024, 0), 2: (2320, 1728, 0), 3: (2288, 1728, 32)}
+
+Window = tuple[int, int, int, int]
+
+
+class Correction:
+    """A correction object for one camera number and sensor variant (1, 2 or 3).
+
+    It never talks to the camera: maps come from the camera's calibration file, read when a
+    correction first asks for an index. Without a calibration file the offset stage runs on a
+    zero map and there are no maps to read. Use it as a context manager or call :meth:`close`.
+    """
+
+    def __init__(self, camera_number: int, sensor_variant: int) -> None:
+        if sensor_variant not in _GEOMETRY:
+            raise ValueError(f"the sensor variant is 1, 2 or 3, not {sensor_variant!r}")
+        self.camera_number = int(camera_number)
+        self.sensor_variant = int(sensor_variant)
+        self.width, self.height, self.reference_columns = _GEOMETRY[self.sensor_variant]
+        self._handle: Optional[int] = None
+        self._handle = _native.image_open(self.camera_number, self.sensor_variant)
+
+    def close(self) -> None:
+        """Releases the object and its maps. Closing again does nothing."""
+        with _native.LOCK:
+            handle, self._handle = self._handle, None
+            if handle is not None:
+                _native.image_close(handle)
+
+    @property
+    def closed(self) -> bool:
+        """True once the object is closed."""
+        return self._handle is None
+
+    def __enter__(self) -> Correction:
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        state = " closed" if self.closed else ""
+        return f"<kvcore.Correction camera={self.camera_number} variant={self.sensor_variant}{state}>"
+
+    def _open_handle(self) -> int:
+        # Callers hold _native.LOCK, so no other thread closes the object between this and the call.
+        if self._handle is None:
+            raise ClosedError(f"the correction of camera {self.camera_number} is closed")
+        return self._handle
+
+    def raw_shape(self, window: Optional[Window] = None) -> tuple[int, int]:
+        """The shape of a raw frame of the window (default: the whole sensor): rows, then the
+        reference columns and the pixels of a row."""
+        _, _, width, height = self._window(window)
+        return height, self.reference_columns + width
+
+    def correct(
+        self,
+        raw: npt.NDArray[np.uint8],
+        *,
+        flags: CorrectionFlag | int = CorrectionFlag.OFFSET | CorrectionFlag.GAIN,
+        window: Optional[Window] = None,
+        offset_index: int = 0,
+        gain_index: int = 0,
+        repair_row: int = 0,
+        lower_rows_offset: int = 0,
+        out: Optional[npt.NDArray[np.uint8]] = None,
+    ) -> npt.NDArray[np.uint8]:
+        """Corrects one raw frame and returns the corrected window (``height x width`` uint8).
+
+        raw: a C-contiguous 2-D uint8 array of :meth:`raw_shape` (reference columns included).
+        window: ``(left, top, width, height)`` on the sensor; None for the whole sensor.
+        out: a C-contiguous, writable uint8 array of the window's shape to write into; it is
+        returned itself, no copy is made. Without it a new array is returned.
+
+        Every check on the arrays runs before the driver is called (TypeError, ValueError);
+        nothing is written then. A window reaching beyond the sensor raises
+        :class:`kvcore.InvalidArg` from the driver, which writes nothing either.
+        """
+        window = self._window(window)
+        _, _, width, height = window
+        _check_array("raw", raw, (height, self.reference_columns + width))
+        if out is None:
+            out = np.empty((height, width), dtype=np.uint8)
+        else:
+            _check_array("out", out, (height, width))
+            if not out.flags.writeable:
+                raise ValueError("out is read only")
+        with _native.LOCK:
+            _native.image_correct(
+                self._open_handle(), raw, out, offset_index, gain_index, repair_row, window, int(flags),
+                lower_rows_offset,
+            )
+        return out
+
+    def offset_map(self, index: int = 0) -> npt.NDArray[np.uint8]:
+        """Offset map item ``index`` of the calibration file: ``height x width`` uint8.
+
+        Raises :class:`kvcore.NoBuffer` when there is no calibration file.
+        """
+        out = np.empty((self.height, self.width), dtype=np.uint8)
+        with _native.LOCK:
+            _native.image_get_correction_buffer(self._open_handle(), index, CorrectionFlag.OFFSET, out)
+        return out
+
+    def gain_map(self, index: int = 0) -> npt.NDArray[np.uint16]:
+        """Gain map item ``index``: ``height x width`` uint16, 1024 is a gain of 1.
+
+        Raises :class:`kvcore.NoBuffer` when there is no calibration file.
+        """
+        out = np.empty((self.height, self.width), dtype=np.uint16)
+        with _native.LOCK:
+            _native.image_get_correction_buffer(self._open_handle(), index, CorrectionFlag.GAIN, out)
+        return out
+
+    def _window(self, window: Optional[Window]) -> Window:
+        if window is None:
+            return 0, 0, self.width, self.height
+        if len(window) != 4 or any(not isinstance(v, (int, np.integer)) or v < 0 for v in window):
+            raise ValueError(f"window is (left, top, width, height) of non-negative ints, not {window!r}")
+        left, top, width, height = (int(v) for v in window)
+        return left, top, width, height
+
+
+def _check_array(what: str, array: Any, shape: tuple[int, int]) -> None:
+    if type(array) is np.ndarray and array.dtype == np.uint8 and array.shape == shape and array.flags.c_contiguous:
+        return  # the common case in one test, since it runs before every correction
+    if not isinstance(array, np.ndarray):
+        raise TypeError(f"{what} must be a numpy array, not {type(array).__name__}")
+    if array.dtype != np.uint8:
+        raise TypeError(f"{what} must have dtype uint8, not {array.dtype}")
+    if array.shape != shape:
+        raise ValueError(f"{what} must have shape {shape}, not {array.shape}")
+    if not array.flags.c_contiguous:
+        raise ValueError(f"{what} must be C-contiguous (rows one after another); use numpy.ascontiguousarray")

@@ -101,13 +101,16 @@ int KvReadConfigurationFile(const char* path, const KvStoredFields& fields)
 
 int KvWriteConfigurationFile(const char* path, const KvStoredFields& fields)
 {
-    std::FILE* file = std::fopen(path, "w");
+    // Lines end in CR LF on every system, as Windows writes text: a camera's file moves between a
+    // Windows and a Linux machine unchanged.
+    std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr)
         return 0;
-    std::fprintf(file, "%s\n", kRootOpen);
+    std::fprintf(file, "%s\r\n", kRootOpen);
     for (int setting = 0; setting < KV_STORED_COUNT; ++setting)
-        std::fprintf(file, "  %s%d%s\n", kTags[setting].open, static_cast<int>(*fields[setting]), kTags[setting].close);
-    std::fprintf(file, "%s\n", kRootClose);
+        std::fprintf(file, "  %s%d%s\r\n", kTags[setting].open, static_cast<int>(*fields[setting]),
+                     kTags[setting].close);
+    std::fprintf(file, "%s\r\n", kRootClose);
     std::fclose(file);
     return 1;
 }

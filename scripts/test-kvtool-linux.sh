@@ -53,6 +53,11 @@ if [ -x "$WINELOADER" ] && "$WINELOADER" --version >/dev/null 2>&1; then
     check "kvtool $args prints the same on both platforms" \
       diff <(linux $args | grep -v '"serialDirectory"') <(windows $args | grep -v '"serialDirectory"')
   done
+  # The configuration file a setting leaves is the same file, byte for byte, on both systems.
+  linux set 0 Gain=2 ROI-Y0=100 >/dev/null
+  windows set 0 Gain=2 ROI-Y0=100 >/dev/null
+  check "the configuration files of both platforms are identical" \
+    cmp "$work/config-linux/0000200001.xml" "$work/config-windows/0000200001.xml"
 else
   echo "SKIPPED: Wine cannot run here; the comparison with the Windows kit was not made"
 fi

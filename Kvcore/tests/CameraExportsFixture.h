@@ -82,12 +82,12 @@ const char kOtherIni[] = "[device]\n"
                          "camera = class1\n"
                          "camera_number = 910006\n";
 
-// Text as the driver writes it in text mode: every "\n" of `lines` with the platform's line end.
-inline std::string AsWrittenText(const std::string& lines)
+// Text as the driver stores it on every system: every "\n" of `lines` as CR LF.
+inline std::string AsStoredText(const std::string& lines)
 {
     std::string text;
     for (char c : lines)
-        text += c == '\n' ? std::string(kTestTextLineEnd) : std::string(1, c);
+        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return text;
 }
 

@@ -210,7 +210,7 @@ TEST_F(CameraExports, ConfigurationFileAcrossOpens)
     KvCameraHandle camera = Open(1280);
     ASSERT_NE(nullptr, camera);
     Close(camera);
-    EXPECT_EQ(AsWrittenText("<Torvik-Configuration>\n"
+    EXPECT_EQ(AsStoredText("<Torvik-Configuration>\n"
                             "  <Exposure>5000</Exposure>\n"
                             "  <Period>10000</Period>\n"
                             "  <Gain>0</Gain>\n"
@@ -242,8 +242,8 @@ TEST_F(CameraExports, ConfigurationFileAcrossOpens)
     EXPECT_EQ(0u, Get(camera, KV_PARAM_GAIN)) << "lines after the root end tag are not read";
     Close(camera);
     const std::string saved = ReadFileText(ConfigPath(910001));
-    EXPECT_NE(std::string::npos, saved.find(AsWrittenText("  <PostTriggerFrame>-1</PostTriggerFrame>\n"))) << saved;
-    EXPECT_NE(std::string::npos, saved.find(AsWrittenText("  <Exposure>100</Exposure>\n"))) << saved;
+    EXPECT_NE(std::string::npos, saved.find(AsStoredText("  <PostTriggerFrame>-1</PostTriggerFrame>\n"))) << saved;
+    EXPECT_NE(std::string::npos, saved.find(AsStoredText("  <Exposure>100</Exposure>\n"))) << saved;
 
     // A declaration in front of the root element makes the whole file ignored.
     WriteFile(ConfigPath(910001), "<?xml version=\"1.0\"?>\r\n<Torvik-Configuration>\r\n"

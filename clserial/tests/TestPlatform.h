@@ -7,14 +7,6 @@
 #include <cstdint>
 #include <string>
 
-// The line end the C library writes for "\n" in a file opened in text mode: files the driver
-// writes as text have the platform's line ends.
-#if defined(_WIN32)
-constexpr const char* kTestTextLineEnd = "\r\n";
-#else
-constexpr const char* kTestTextLineEnd = "\n";
-#endif
-
 // The folder of the running test program: the build puts the libraries under test beside it.
 std::string TestProgramFolder();
 

@@ -131,20 +131,20 @@ TEST_F(SessionTest, CloseWritesTheFileAndClosesThePort)
     EXPECT_EQ(1, fake_[0].closes);
     EXPECT_EQ(0u, camera_->m_desc.isOpen);
     EXPECT_EQ(nullptr, camera_->m_serialRef);
-    EXPECT_EQ("<Torvik-Configuration>\n"
-              "  <Exposure>5000</Exposure>\n"
-              "  <Period>10000</Period>\n"
-              "  <Gain>0</Gain>\n"
-              "  <RecordMode>1</RecordMode>\n"
-              "  <SyncInCfg>0</SyncInCfg>\n"
-              "  <ExpMode>0</ExpMode>\n"
-              "  <PixGain>0</PixGain>\n"
-              "  <ROIMode>0</ROIMode>\n"
-              "  <ROI-Y0>0</ROI-Y0>\n"
-              "  <ROI-Y1>1727</ROI-Y1>\n"
-              "  <TriggerInCfg>0</TriggerInCfg>\n"
-              "  <PostTriggerFrame>-1</PostTriggerFrame>\n"
-              "</Torvik-Configuration>\n",
+    EXPECT_EQ("<Torvik-Configuration>\r\n"
+              "  <Exposure>5000</Exposure>\r\n"
+              "  <Period>10000</Period>\r\n"
+              "  <Gain>0</Gain>\r\n"
+              "  <RecordMode>1</RecordMode>\r\n"
+              "  <SyncInCfg>0</SyncInCfg>\r\n"
+              "  <ExpMode>0</ExpMode>\r\n"
+              "  <PixGain>0</PixGain>\r\n"
+              "  <ROIMode>0</ROIMode>\r\n"
+              "  <ROI-Y0>0</ROI-Y0>\r\n"
+              "  <ROI-Y1>1727</ROI-Y1>\r\n"
+              "  <TriggerInCfg>0</TriggerInCfg>\r\n"
+              "  <PostTriggerFrame>-1</PostTriggerFrame>\r\n"
+              "</Torvik-Configuration>\r\n",
               ReadConfig(4711));
 
     // The next open reads it back.

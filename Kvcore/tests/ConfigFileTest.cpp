@@ -93,8 +93,8 @@ TEST_F(ConfigFileTest, ValuesOf2To31AndAboveRoundTripThroughNegativeText)
 {
     Settings s{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0x80000000u, 0xFFFFFFFFu};
     ASSERT_EQ(1, KvWriteConfigurationFile(path_.c_str(), Settings::Fields(s).f));
-    EXPECT_NE(std::string::npos, ReadFileText(path_).find("  <PostTriggerFrame>-1</PostTriggerFrame>\n"));
-    EXPECT_NE(std::string::npos, ReadFileText(path_).find("  <TriggerInCfg>-2147483648</TriggerInCfg>\n"));
+    EXPECT_NE(std::string::npos, ReadFileText(path_).find("  <PostTriggerFrame>-1</PostTriggerFrame>\r\n"));
+    EXPECT_NE(std::string::npos, ReadFileText(path_).find("  <TriggerInCfg>-2147483648</TriggerInCfg>\r\n"));
     Settings back = Class2Defaults();
     ASSERT_EQ(1, KvReadConfigurationFile(path_.c_str(), Settings::Fields(back).f));
     for (int i = 0; i < KV_STORED_COUNT; ++i)

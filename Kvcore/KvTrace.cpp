@@ -2,11 +2,11 @@
 
 #include "ClCallTrace.h"
 #include "KvVersion.h"
+#include "OsPlatform.h"
 
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -139,8 +139,10 @@ void KvTraceStart(const char* target)
 
 bool KvTracing()
 {
-    if (!g_trace.configured)
-        KvTraceStart(std::getenv("KVCORE_TRACE"));
+    if (!g_trace.configured) {
+        char target[OS_PATH_SIZE];
+        KvTraceStart(OsEnvironmentValue("KVCORE_TRACE", target, sizeof target) ? target : nullptr);
+    }
     return g_trace.file != nullptr;
 }
 

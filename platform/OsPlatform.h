@@ -137,5 +137,10 @@ bool OsMakeFolder(const char* path);
 // Sets a variable of this process's environment (seen by the driver's next lookup).
 bool OsSetEnvironment(const char* name, const char* value);
 
+// The value of a variable of this process's environment as it is now (under Windows the
+// process's own block, which a DLL's copy of the C library does not follow) into buffer (size
+// bytes). False when unset, empty, or it does not fit.
+bool OsEnvironmentValue(const char* name, char* buffer, size_t size);
+
 // True when the stream is a terminal (progress is shown there, never into files and pipes).
 bool OsIsTerminal(std::FILE* stream);

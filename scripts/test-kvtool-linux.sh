@@ -35,6 +35,12 @@ check "doctor explains a file that is no library" grep -q 'the file is not a lib
 check "doctor names missing entry points" grep -q 'no clSerialInit: the driver cannot open its ports' <<<"$doctor"
 check "doctor names excluded libraries" grep -q 'excluded: the driver never loads this' <<<"$doctor"
 
+# --trace: the driver's record of a discovery, every byte of the exchange and the export call.
+"$kit/bin/kvtool" enum --dir "$kit/lib" --trace "$work/trace.txt" >/dev/null 2>&1
+check "kvtool --trace records the serial exchange" \
+  grep -q 'serial libclsersim.so port 0 clSerialWrite 4 written, timeout 100 ms sent \[09 AF 0F 21\] -> 0' "$work/trace.txt"
+check "kvtool --trace records the export call" grep -q 'export KvEnumCameras(directory=".*count=2) -> 0' "$work/trace.txt"
+
 # The demo of the Linux kit finds the simulated camera in the kit's lib folder by itself.
 demo=$(cd "$work" && KVCORE_CONFIG_DIR=$work/config-demo "$kit/bin/kvdemo" --out "$work/demo" 2>&1)
 check "kvdemo runs on the kit's simulated camera" grep -q 'corrected image' <<<"$demo"

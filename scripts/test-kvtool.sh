@@ -219,5 +219,11 @@ if [ ! -e "$work/demo" ]; then passed=$((passed + 1)); else
   failed=$((failed + 1)); echo "FAILED: kvdemo --help or a wrong argument created $work/demo"; fi
 program=kvtool
 
+# --trace: the driver's record of a discovery, every byte of the exchange and the export call.
+expect 0 '^0 ' -- enum --dir "$dir" --trace "$(winpath "$work/trace.txt")"
+if grep -q 'serial clsersim.dll port 0 clSerialWrite 4 written, timeout 100 ms sent \[09 AF 0F 21\] -> 0' "$work/trace.txt" &&
+  grep -q 'export KvEnumCameras(directory=".*count=2) -> 0' "$work/trace.txt"; then passed=$((passed + 1)); else
+  failed=$((failed + 1)); echo "FAILED: kvtool --trace recorded no serial exchange or export call"; fi
+
 echo "kvtool: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

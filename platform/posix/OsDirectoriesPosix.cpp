@@ -10,16 +10,6 @@ namespace {
 
 constexpr const char* kDefaultSerialDirectory = "/usr/local/lib/cameralink";
 
-// The variable's value when it is set, not empty and fits size bytes.
-bool OsEnvironmentValue(const char* name, char* buffer, size_t size)
-{
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] == '\0' || std::strlen(value) >= size)
-        return false;
-    std::memcpy(buffer, value, std::strlen(value) + 1);
-    return true;
-}
-
 
 } // namespace
 

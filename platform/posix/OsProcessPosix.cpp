@@ -39,6 +39,15 @@ bool OsSetEnvironment(const char* name, const char* value)
     return setenv(name, value, 1) == 0;
 }
 
+bool OsEnvironmentValue(const char* name, char* buffer, size_t size)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0' || std::strlen(value) >= size)
+        return false;
+    std::memcpy(buffer, value, std::strlen(value) + 1);
+    return true;
+}
+
 bool OsIsTerminal(std::FILE* stream)
 {
     return isatty(fileno(stream)) != 0;

@@ -32,6 +32,12 @@ bool OsSetEnvironment(const char* name, const char* value)
     return SetEnvironmentVariableA(name, value) != 0;
 }
 
+bool OsEnvironmentValue(const char* name, char* buffer, size_t size)
+{
+    const DWORD length = GetEnvironmentVariableA(name, buffer, static_cast<DWORD>(size));
+    return length > 0 && length < size;
+}
+
 bool OsIsTerminal(std::FILE* stream)
 {
     return _isatty(_fileno(stream)) != 0;

@@ -1,5 +1,6 @@
 // kvtool's command line: global options, the subcommand table and the help texts.
 #include "KvTool.h"
+#include "OsPlatform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,7 @@ void PrintUsage(FILE* out)
                  "  --dir DIR    scan DIR for Camera Link serial DLLs instead of the machine's serial directory\n"
                  "  --baud CODE  baud-rate code tried first: 0 (none) or one of 1=9600 ... 16=115200 ... 128=921600\n"
                  "  --json       JSON output, errors included ({\"error\": ..., \"exitCode\": N})\n"
+                 "  --trace FILE record the driver's calls and serial traffic in FILE (appended; or stderr)\n"
                  "  --help, -h   help on a subcommand: kvtool SUBCOMMAND --help\n"
                  "\nEach run discovers the cameras and opens the one it needs afresh, and closes it at its end.\n"
                  "\nExit codes: 0 done; 1 the driver, the camera or a file refused or failed; 2 the command\n"
@@ -124,6 +126,7 @@ int main(int argc, char** argv)
         return KvToolError(kExitUsage, "unknown subcommand '%s' (kvtool --help lists them)", argv[1]);
 
     KvToolOptions options;
+    std::string traceFile;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -132,12 +135,14 @@ int main(int argc, char** argv)
             options.json = true;
         } else if (arg == "--yes") {
             options.yes = true;
-        } else if (arg == "--dir" || arg == "--baud") {
+        } else if (arg == "--dir" || arg == "--baud" || arg == "--trace") {
             if (i + 1 >= argc)
                 return KvToolError(kExitUsage, "%s needs a value", arg.c_str());
             std::string value = argv[++i];
             if (arg == "--dir")
                 options.directory = value;
+            else if (arg == "--trace")
+                traceFile = value;
             else if (!KvToolParseBaudCode(value, &options.baud))
                 return KvToolError(kExitUsage,
                                    "--baud takes 0 (no preference) or one rate code (1, 2, 4, ... 128), not '%s'",
@@ -160,6 +165,9 @@ int main(int argc, char** argv)
         std::printf("Usage: %s\n\n%s\n", subcommand->usage, subcommand->help);
         return kExitOk;
     }
+    // The driver reads KVCORE_TRACE at its first call, which comes after this.
+    if (!traceFile.empty() && !OsSetEnvironment("KVCORE_TRACE", traceFile.c_str()))
+        return KvToolError(kExitFailure, "cannot set the trace to '%s'", traceFile.c_str());
     if (options.baud >= 0) {
         KvStatus status = KvSetSystemParameter(KV_SYSPARAM_BAUD_RATE, options.baud);
         if (status != KV_SUCCESS)

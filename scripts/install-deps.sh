@@ -4,9 +4,9 @@
 set -euo pipefail
 
 packages=(
-  make cmake g++ clang libclang-rt-14-dev llvm python3 pkg-config
+  make cmake g++ clang lld libclang-rt-14-dev llvm python3 pkg-config
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine wine64 wine32:i386
+  wine wine64 wine32:i386 libwine-dev
   xvfb xauth x11-apps imagemagick
   googletest libbenchmark-dev
   python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-mypy

@@ -38,4 +38,18 @@ cmake -S "$kit/examples/cmake-project" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$ki
 cmake --build "$work/cmake" >/dev/null
 run "$work/cmake/discover_and_correct.exe" "$serial_dir" | tee "$work/cpp.txt"
 grep -q "camera(s) found" "$work/cpp.txt"
-echo "examples: 3 passed, 0 failed"
+echo "-- C example, clang-cl and lld-link against Kvcore.lib (Microsoft's toolchain)"
+# As a Visual C++ user builds it: the MSVC-compatible compiler at warning level 4 and the
+# Microsoft-format import library. The C runtime's headers and import libraries are Wine's (Debian
+# has no Microsoft C runtime); Wine's runtime has no stack-cookie helpers, hence /GS-.
+clang_cl=$(command -v clang-cl || echo /usr/lib/llvm-14/bin/clang-cl)
+wine_include=/usr/include/wine/wine
+wine_lib=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+"$clang_cl" --target=x86_64-pc-windows-msvc /nologo /W4 /WX /GS- /c -imsvc "$wine_include/msvcrt" \
+  -imsvc "$wine_include/windows" -I"$kit/include" -Fo"$work/example_msvc.obj" -- "$kit/examples/discover_and_correct.c"
+lld-link /nologo /subsystem:console /entry:mainCRTStartup /nodefaultlib /out:"$work/example_msvc.exe" \
+  "$work/example_msvc.obj" "$kit/x64/Kvcore.lib" "$wine_lib/libwinecrt0.a" "$wine_lib/libucrtbase.a" \
+  "$wine_lib/libkernel32.a" 2>&1 | { grep -v 'found both wmain and main' || true; }
+run "$work/example_msvc.exe" "$serial_dir" | tee "$work/msvc.txt"
+grep -q "camera(s) found" "$work/msvc.txt"
+echo "examples: 4 passed, 0 failed"

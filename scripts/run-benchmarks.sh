@@ -10,3 +10,9 @@ if [ ! -x "$bench" ]; then
   exit 1
 fi
 "$bench" "$@" | tee build/bench/benchmarks.txt
+# The driver's trace, off and on, through the library's exports on the simulated camera.
+trace=build/bench/trace-cost.txt
+rm -f "$trace"
+KVCORE_CONFIG_DIR=build/bench build/bench/bin/kvcore_trace_cost build/bench/bin | tee -a build/bench/benchmarks.txt
+KVCORE_CONFIG_DIR=build/bench KVCORE_TRACE=$trace build/bench/bin/kvcore_trace_cost build/bench/bin |
+  tee -a build/bench/benchmarks.txt

@@ -1,13 +1,7 @@
 # 64-bit Windows binaries: Kvcore.dll, Serilist.exe, the simulated camera, tools and their tests.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The compilers and search rules are those the kit ships for its users; the build adds Wine as
+# the way to run what it builds.
+include(${CMAKE_CURRENT_LIST_DIR}/package/mingw-w64-x86_64.cmake)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
 # Windows guarantees 16-byte stack alignment only, but GCC may spill 32- and 64-byte vectors with
 # aligned moves; the assembler encodes every aligned vector move as an unaligned one, which is

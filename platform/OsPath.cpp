@@ -16,6 +16,40 @@ bool OsJoinPath(char* out, size_t size, const char* directory, const char* name)
     return true;
 }
 
+namespace {
+
+bool OsCopyPart(const char* text, size_t length, char* out, size_t size)
+{
+    if (length >= size) {
+        if (size > 0)
+            out[0] = '\0';
+        return false;
+    }
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return true;
+}
+
+} // namespace
+
+bool OsFileNamePart(const char* path, char* out, size_t size)
+{
+    const char* slash = std::strrchr(path, kOsPathSeparator);
+    const char* name = slash != nullptr ? slash + 1 : path;
+    return OsCopyPart(name, std::strlen(name), out, size);
+}
+
+bool OsFolderPart(const char* path, char* out, size_t size)
+{
+    const char* slash = std::strrchr(path, kOsPathSeparator);
+    if (slash == nullptr) {
+        if (size > 0)
+            out[0] = '\0';
+        return false;
+    }
+    return OsCopyPart(path, static_cast<size_t>(slash - path), out, size);
+}
+
 void OsRemoveTrailingSeparator(char* directory)
 {
     const size_t length = std::strlen(directory);

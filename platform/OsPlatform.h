@@ -30,6 +30,11 @@ bool OsJoinPath(char* out, size_t size, const char* directory, const char* name)
 // Removes one trailing separator, if any: only the last character is looked at.
 void OsRemoveTrailingSeparator(char* directory);
 
+// The file name after the last separator of path, or the folder before it, into out (size bytes).
+// False, out empty, when the part does not fit (or, for the folder, path has no separator).
+bool OsFileNamePart(const char* path, char* out, size_t size);
+bool OsFolderPart(const char* path, char* out, size_t size);
+
 // ---- Libraries ---------------------------------------------------------------------------------
 
 // Loads the library at a full path, never through the library search order; the library's own

@@ -94,12 +94,7 @@ bool OsLibraryFileName(void* library, char* name, size_t size)
     link_map* map = nullptr;
     if (library == nullptr || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
         return false;
-    const char* slash = std::strrchr(map->l_name, '/');
-    const char* file = slash != nullptr ? slash + 1 : map->l_name;
-    if (std::strlen(file) >= size)
-        return false;
-    std::memcpy(name, file, std::strlen(file) + 1);
-    return true;
+    return OsFileNamePart(map->l_name, name, size);
 }
 
 void OsLastLoadError(char* text, size_t size)

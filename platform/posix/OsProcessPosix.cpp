@@ -18,15 +18,7 @@ bool OsProgramDirectory(char* buffer, size_t size)
         return false;
     }
     path[length] = '\0';
-    char* slash = std::strrchr(path, '/');
-    if (slash == nullptr || static_cast<size_t>(slash - path) >= size) {
-        if (size > 0)
-            buffer[0] = '\0';
-        return false;
-    }
-    *slash = '\0';
-    std::memcpy(buffer, path, std::strlen(path) + 1);
-    return true;
+    return OsFolderPart(path, buffer, size);
 }
 
 bool OsMakeFolder(const char* path)

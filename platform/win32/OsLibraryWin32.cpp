@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 void* OsLoadLibrary(const char* fullPath)
@@ -32,12 +31,7 @@ bool OsLibraryFileName(void* library, char* name, size_t size)
     const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return false;
-    const char* slash = std::strrchr(path, '\\');
-    const char* file = slash != nullptr ? slash + 1 : path;
-    if (std::strlen(file) >= size)
-        return false;
-    std::memcpy(name, file, std::strlen(file) + 1);
-    return true;
+    return OsFileNamePart(path, name, size);
 }
 
 void OsLastLoadError(char* text, size_t size)

@@ -5,21 +5,17 @@
 
 #include <io.h>
 
-#include <cstring>
 
 bool OsProgramDirectory(char* buffer, size_t size)
 {
     char path[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    char* slash = length == 0 || length >= MAX_PATH ? nullptr : std::strrchr(path, '\\');
-    if (slash == nullptr || static_cast<size_t>(slash - path) >= size) {
+    if (length == 0 || length >= MAX_PATH) {
         if (size > 0)
             buffer[0] = '\0';
         return false;
     }
-    *slash = '\0';
-    std::memcpy(buffer, path, std::strlen(path) + 1);
-    return true;
+    return OsFolderPart(path, buffer, size);
 }
 
 bool OsMakeFolder(const char* path)

@@ -246,12 +246,10 @@ SelftestCheck CheckReadBack(KvCameraHandle camera)
 {
     uint32_t height = KvToolCameraHeight(camera), roiMode = 0;
     KvGetParameter(camera, KV_PARAM_ROI_MODE, &roiMode, nullptr);
-    // A RowMask set also sends the row range 0..rows-1; the open sent that range only in ROIMode
-    // 1, else ROI-Y0..ROI-Y1. So the mask goes last in ROIMode 1 and first otherwise, where the
-    // ROI-Y0 and ROI-Y1 sets after it send the open's range again.
+    // A RowMask set sends the row list and then the row range 0..rows-1. The open sends them
+    // only in ROIMode 1, as its last region setting; in ROIMode 0 it sends ROI-Y0..ROI-Y1 and no
+    // row list, so a mask sent there would leave the camera with a row list it never had.
     std::vector<uint32_t> order;
-    if (roiMode != 1)
-        order.push_back(KV_PARAM_ROW_MASK);
     for (uint32_t id = 0; id < KV_PARAM_COUNT; ++id)
         if (id != KV_PARAM_ROW_MASK && !KvParameterIsReadOnly(id))
             order.push_back(id);
@@ -267,6 +265,8 @@ SelftestCheck CheckReadBack(KvCameraHandle camera)
     if (!wrong.empty())
         return {"readback", false, wrong};
     std::string detail = "set to the present value and read back: " + names;
+    if (roiMode != 1)
+        detail += "; RowMask not sent in ROIMode 0";
     if (!skipped.empty())
         detail += "; not set, being outside the present range: " + skipped;
     return {"readback", true, detail};

@@ -196,9 +196,9 @@ SelftestCheck CheckRanges(KvCameraHandle camera)
     if (!wrong.empty())
         return {"ranges", false, wrong};
     if (!kept.empty())
-        return {"ranges", true, "every range holds its minimum below its maximum; outside the present range, as the "
+        return {"ranges", true, "no range has its minimum above its maximum; outside the present range, as the "
                                 "driver keeps such values: " + kept};
-    return {"ranges", true, "every range holds its minimum below its maximum and the present value"};
+    return {"ranges", true, "every range holds its present value, its minimum at or below its maximum"};
 }
 
 // Sets a writable parameter to the value it holds and reads it back. A value outside its present
@@ -303,9 +303,7 @@ SelftestCheck CheckRepeat(KvStatus first, const uint8_t* block, KvStatus second,
 }
 
 // What the configuration file must hold after the close: the kept parameters, read before it.
-struct KeptValues {
-    std::vector<std::pair<std::string, int32_t>> elements; // "<Exposure>" and its value
-};
+using KeptValues = std::vector<std::pair<std::string, int32_t>>; // "<Exposure>" and its value
 
 KeptValues ReadKeptValues(KvCameraHandle camera)
 {
@@ -318,7 +316,7 @@ KeptValues ReadKeptValues(KvCameraHandle camera)
         uint32_t value = 0;
         KvGetParameter(camera, id, &value, nullptr);
         // The file writes each value as a signed decimal number.
-        kept.elements.emplace_back("<" + std::string(KvParameterName(id)) + ">", static_cast<int32_t>(value));
+        kept.emplace_back("<" + std::string(KvParameterName(id)) + ">", static_cast<int32_t>(value));
     }
     return kept;
 }
@@ -351,23 +349,23 @@ SelftestCheck CheckConfigurationFile(KvToolCamera* camera)
     if (existed && std::filesystem::last_write_time(path, error) == before)
         return {"configFile", false, std::string(path) + " was not rewritten at the close"};
     std::string line, wrong;
-    std::vector<bool> found(kept.elements.size(), false);
+    std::vector<bool> found(kept.size(), false);
     while (std::getline(file, line)) {
-        for (size_t i = 0; i < kept.elements.size(); ++i) {
-            size_t at = line.find(kept.elements[i].first);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            size_t at = line.find(kept[i].first);
             if (at == std::string::npos)
                 continue;
             found[i] = true;
-            std::string shown = line.substr(at + kept.elements[i].first.size());
+            std::string shown = line.substr(at + kept[i].first.size());
             shown = shown.substr(0, shown.find('<'));
-            if (shown != std::to_string(kept.elements[i].second))
-                SelftestNote(&wrong, kept.elements[i].first + " holds " + shown + ", the camera " +
-                                         std::to_string(kept.elements[i].second));
+            if (shown != std::to_string(kept[i].second))
+                SelftestNote(&wrong, kept[i].first + " holds " + shown + ", the camera " +
+                                         std::to_string(kept[i].second));
         }
     }
     for (size_t i = 0; i < found.size(); ++i)
         if (!found[i])
-            SelftestNote(&wrong, kept.elements[i].first + " is missing");
+            SelftestNote(&wrong, kept[i].first + " is missing");
     if (!wrong.empty())
         return {"configFile", false, std::string(path) + ": " + wrong};
     return {"configFile", true, std::string(path) + " written at the close with the camera's settings"};

@@ -84,16 +84,22 @@ CASES
 # It leaves the camera as a plain open leaves it: the state the simulated camera dumps at the
 # close after `info` and after `selftest` differs only in what it received and in register 116,
 # which holds the last command, here the EEPROM read's.
-for key in 0 1; do
+# In ROIMode 1 the open sends the row mask last, and so does selftest: its row range 0..1023
+# then stands in the camera, not ROI-Y0..ROI-Y1 (100..1023).
+same_state() { # KEY WHAT
   printf '[device]\nstate_dump = state.txt\n[port0]\ncamera = class2\n[port1]\ncamera = class1\n' \
     >"$work/selftest/libclsersim.ini"
-  KVCORE_CONFIG_DIR=$work/config-selftest "$kit/bin/kvtool" info "$key" --dir "$work/selftest" >/dev/null
+  KVCORE_CONFIG_DIR=$work/config-selftest "$kit/bin/kvtool" info "$1" --dir "$work/selftest" >/dev/null
   grep -v -e '^ *112:' -e '^received:' "$work/selftest/state.txt" >"$work/state-info.txt"
-  selftest "$key" >/dev/null
+  selftest "$1" >/dev/null
   grep -v -e '^ *112:' -e '^received:' "$work/selftest/state.txt" >"$work/state-selftest.txt"
-  check "selftest $key leaves the camera's registers, bias, row list and EEPROM as an open leaves them" \
+  check "selftest $1 ($2) leaves the camera's registers, bias, row list and EEPROM as an open leaves them" \
     cmp "$work/state-info.txt" "$work/state-selftest.txt"
-done
+}
+same_state 0 "ROIMode 0"
+same_state 1 "ROIMode 0"
+KVCORE_CONFIG_DIR=$work/config-selftest "$kit/bin/kvtool" set 1 ROIMode=1 ROI-Y0=100 --dir "$work/selftest" >/dev/null
+same_state 1 "ROIMode 1"
 
 # The same cameras on both platforms: fresh configuration folders, the kit's own simulated camera.
 linux() { KVCORE_CONFIG_DIR=$work/config-linux "$kit/bin/kvtool" "$@" --dir "$kit/lib" --json; }

@@ -46,6 +46,61 @@ demo=$(cd "$work" && KVCORE_CONFIG_DIR=$work/config-demo "$kit/bin/kvdemo" --out
 check "kvdemo runs on the kit's simulated camera" grep -q 'corrected image' <<<"$demo"
 check "kvdemo writes both images" test -s "$work/demo/raw.png" -a -s "$work/demo/corrected.png"
 
+# selftest: a copy of the simulated camera with a configuration per case (none: the default
+# cameras). It passes on healthy cameras and names the check that fails on a faulty one.
+mkdir -p "$work/selftest" "$work/config-selftest"
+cp "$kit/lib/libclsersim.so" "$work/selftest/"
+selftest() { KVCORE_CONFIG_DIR=$work/config-selftest "$kit/bin/kvtool" selftest "$@" --dir "$work/selftest"; }
+while IFS='|' read -r key ini code failing; do
+  rm -f "$work/selftest/libclsersim.ini"
+  [ "$ini" = none ] || printf '%b' "$ini" >"$work/selftest/libclsersim.ini"
+  out=$(selftest "$key" --json 2>&1)
+  rc=$?
+  check "selftest $key with ini '$ini' exits $code, failing [$failing]: $out" \
+    test "$rc" = "$code" -a "$(grep -o '"failedChecks": \[[^]]*\]' <<<"$out")" = "\"failedChecks\": [$failing]"
+done <<'CASES'
+0|none|0|
+1|none|0|
+0|[port0]\ncamera = class2\nstatus_bits = 1\n|1|"status"
+0|[port0]\ncamera = class2\nblock_length = 20\n|1|"information"
+1|[port1]\ncamera = class1\nstatus_bits = 1\nblock_length = 20\n|1|"information", "status"
+CASES
+printf '[port0]\ncamera = class2\nstatus_bits = 1\n' >"$work/selftest/libclsersim.ini"
+out=$(selftest 0 2>&1)
+check "selftest names the failing check in text: $out" grep -q '^FAIL status .*status 1' <<<"$out"
+check "selftest's text ends with the failing check: $out" grep -q 'kvtool: selftest failed: status: ' <<<"$out"
+while IFS='|' read -r code pattern args; do
+  # shellcheck disable=SC2086
+  out=$(selftest $args 2>&1)
+  rc=$?
+  check "selftest $args exits $code with /$pattern/: $out" test "$rc" = "$code" -a -n "$(grep -E "$pattern" <<<"$out")"
+done <<'CASES'
+2|usage: kvtool selftest KEY|
+2|usage: kvtool selftest KEY|0 1
+2|'x' is not a camera key|x
+1|no camera with key 7|7
+2|unknown option '--frob' for selftest|0 --frob
+CASES
+# It leaves the camera as a plain open leaves it: the state the simulated camera dumps at the
+# close after `info` and after `selftest` differs only in what it received and in register 116,
+# which holds the last command, here the EEPROM read's.
+# In ROIMode 1 the open sends the row mask last, and so does selftest: its row range 0..1023
+# then stands in the camera, not ROI-Y0..ROI-Y1 (100..1023).
+same_state() { # KEY WHAT
+  printf '[device]\nstate_dump = state.txt\n[port0]\ncamera = class2\n[port1]\ncamera = class1\n' \
+    >"$work/selftest/libclsersim.ini"
+  KVCORE_CONFIG_DIR=$work/config-selftest "$kit/bin/kvtool" info "$1" --dir "$work/selftest" >/dev/null
+  grep -v -e '^ *112:' -e '^received:' "$work/selftest/state.txt" >"$work/state-info.txt"
+  selftest "$1" >/dev/null
+  grep -v -e '^ *112:' -e '^received:' "$work/selftest/state.txt" >"$work/state-selftest.txt"
+  check "selftest $1 ($2) leaves the camera's registers, bias, row list and EEPROM as an open leaves them" \
+    cmp "$work/state-info.txt" "$work/state-selftest.txt"
+}
+same_state 0 "ROIMode 0"
+same_state 1 "ROIMode 0"
+KVCORE_CONFIG_DIR=$work/config-selftest "$kit/bin/kvtool" set 1 ROIMode=1 ROI-Y0=100 --dir "$work/selftest" >/dev/null
+same_state 1 "ROIMode 1"
+
 # The same cameras on both platforms: fresh configuration folders, the kit's own simulated camera.
 linux() { KVCORE_CONFIG_DIR=$work/config-linux "$kit/bin/kvtool" "$@" --dir "$kit/lib" --json; }
 source "$here/wine-env.sh"

@@ -219,6 +219,26 @@ if [ ! -e "$work/demo" ]; then passed=$((passed + 1)); else
   failed=$((failed + 1)); echo "FAILED: kvdemo --help or a wrong argument created $work/demo"; fi
 program=kvtool
 
+# selftest passes on the default cameras; on a faulty camera (status bit 0 set, or an information
+# block too short for the camera's fields) it names the check that failed.
+expect 0 'PASS configFile .*0000200001\.xml written at the close' -- selftest 0 --dir "$dir"
+expect 0 'PASS ranges .*Period 2000 outside' -- selftest 1 --dir "$dir"
+expect 0 '"passed": true, "failedChecks": \[\]' -- selftest 1 --json --dir "$dir"
+expect 2 'usage: kvtool selftest KEY' -- selftest --dir "$dir"
+expect 2 'usage: kvtool selftest KEY' -- selftest 0 1 --dir "$dir"
+expect 1 'no camera with key 77' -- selftest 77 --dir "$dir"
+mkdir -p "$work/faulty"
+cp "$bin/clsersim.dll" "$work/faulty/"
+faulty=$(winpath "$work/faulty")
+while IFS='|' read -r ini text json; do
+  printf '%b' "$ini" >"$work/faulty/clsersim.ini"
+  expect 1 "$text" -- selftest 0 --dir "$faulty"
+  expect 1 "$json" -- selftest 0 --json --dir "$faulty"
+done <<'CASES'
+[port0]\ncamera = class2\nstatus_bits = 1\n|FAIL status +status 1|"failedChecks": \["status"\]
+[port0]\ncamera = class2\nblock_length = 20\n|selftest failed: information: .*length word is 20|"failedChecks": \["information"\]
+CASES
+
 # --trace: the driver's record of a discovery, every byte of the exchange and the export call.
 expect 0 '^0 ' -- enum --dir "$dir" --trace "$(winpath "$work/trace.txt")"
 if grep -q 'serial clsersim.dll port 0 clSerialWrite 4 written, timeout 100 ms sent \[09 AF 0F 21\] -> 0' "$work/trace.txt" &&

@@ -77,6 +77,10 @@ struct KvToolCamera {
 // The camera's row count (information item height), 0 when it cannot be read.
 uint32_t KvToolCameraHeight(KvCameraHandle camera);
 
+// Sets RowMask from a buffer of the camera's height bytes: the driver takes the buffer's 64-bit
+// address as two 32-bit halves.
+KvStatus KvToolSetRowMask(KvCameraHandle camera, const uint8_t* mask);
+
 // RowMask as row ranges "0-99,200-299" ("none" for an empty mask); parsing fills height bytes
 // and refuses rows at or beyond height, and ranges given backwards.
 std::string KvToolDescribeRowMask(const uint8_t* mask, uint32_t height);
@@ -91,5 +95,6 @@ int KvToolEeprom(const KvToolOptions& options);
 int KvToolCorrect(const KvToolOptions& options);
 int KvToolBaud(const KvToolOptions& options);
 int KvToolDoctor(const KvToolOptions& options);
+int KvToolSelftest(const KvToolOptions& options);
 
 #endif

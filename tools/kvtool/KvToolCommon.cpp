@@ -194,3 +194,10 @@ uint32_t KvToolCameraHeight(KvCameraHandle camera)
     KvGetCameraInfo(camera, KV_INFO_HEIGHT, &height, &unused);
     return height > 0 ? static_cast<uint32_t>(height) : 0;
 }
+
+KvStatus KvToolSetRowMask(KvCameraHandle camera, const uint8_t* mask)
+{
+    uint64_t address = reinterpret_cast<uintptr_t>(mask);
+    return KvSetParameter(camera, KV_PARAM_ROW_MASK, static_cast<uint32_t>(address),
+                          static_cast<uint32_t>(address >> 32));
+}

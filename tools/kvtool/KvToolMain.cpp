@@ -54,6 +54,13 @@ const Subcommand kSubcommands[] = {
      "1=9600 2=19200 4=38400 8=57600 16=115200 32=230400 64=460800 128=921600. A port that lacks\n"
      "the rate gets the driver's fallback: 57600, 38400, 19200, else 9600 at discovery; 115200\n"
      "first when a camera is opened.", ""},
+    {"selftest", KvToolSelftest, "kvtool selftest KEY [--json]",
+     "Checks the camera with key KEY without changing it: the information block's signature and\n"
+     "fields against the information items, registers 2 and 3, every range against the present\n"
+     "settings, every writable parameter set to its present value and read back, the status bit,\n"
+     "two EEPROM reads compared, and the configuration file written at the close. The EEPROM is\n"
+     "only read. One line per check: PASS or FAIL, its name and what was found. Exit 0 when every\n"
+     "check passed, 1 when one failed (the first failing check is named).", ""},
     {"doctor", KvToolDoctor, "kvtool doctor [--dir DIR] [--json]",
      "Explains the serial directory and every serial library in it: its kind, whether it loads, its\n"
      "entry points, manufacturer, version and ports, and whether the driver excludes it; then\n"

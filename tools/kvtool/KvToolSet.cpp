@@ -114,14 +114,9 @@ int KvToolSet(const KvToolOptions& options)
 
     for (size_t i = 0; i < assignments.size(); ++i) {
         const Assignment& a = assignments[i];
-        uint32_t value = a.value, high = 0;
-        if (a.id == KV_PARAM_ROW_MASK) {
-            // The 64-bit address of the mask travels as two 32-bit halves.
-            uint64_t address = reinterpret_cast<uintptr_t>(mask.get());
-            value = static_cast<uint32_t>(address);
-            high = static_cast<uint32_t>(address >> 32);
-        }
-        KvStatus status = KvSetParameter(camera.handle, static_cast<int32_t>(a.id), value, high);
+        KvStatus status = a.id == KV_PARAM_ROW_MASK
+                              ? KvToolSetRowMask(camera.handle, mask.get())
+                              : KvSetParameter(camera.handle, static_cast<int32_t>(a.id), a.value, 0);
         if (status != KV_SUCCESS) {
             std::string reason = KvToolStatusText(status);
             if (status == KV_ERROR_INVALID_VALUE) {

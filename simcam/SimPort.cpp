@@ -125,9 +125,13 @@ CLINT32 SimPort::Read(uint8_t* buffer, CLUINT32* size, CLUINT32 timeoutMs)
     CLUINT32 wanted = *size;
     size_t ready = received_.size();
     if (timing_.enabled) {
-        const uint64_t deadlineUs = clock_.NowMicroseconds() + uint64_t{timeoutMs} * 1000;
+        const uint64_t nowUs = clock_.NowMicroseconds();
+        const uint64_t deadlineUs = nowUs + uint64_t{timeoutMs} * 1000;
         ready = ReadyBy(deadlineUs);
-        clock_.SleepUntil(ready >= wanted && wanted > 0 ? received_[wanted - 1].readyUs : deadlineUs);
+        if (wanted == 0)
+            clock_.SleepUntil(nowUs);
+        else
+            clock_.SleepUntil(ready >= wanted ? received_[wanted - 1].readyUs : deadlineUs);
     }
     CLUINT32 count = ready < wanted ? static_cast<CLUINT32>(ready) : wanted;
     for (CLUINT32 i = 0; i < count; ++i) {

@@ -153,7 +153,10 @@ TEST(SimWireTiming, ShortReadWaitsItsTimeOutAndTheRestFollows)
     AskForInfoBlock(sim);
     const uint64_t t0 = clock.now;
     std::vector<uint8_t> block(CL_INFO_WIRE_SIZE);
-    CLUINT32 size = CL_INFO_WIRE_SIZE;
+    CLUINT32 size = 0;
+    EXPECT_EQ(CL_ERR_NO_ERR, clSerialRead(sim.ref, reinterpret_cast<CLINT8*>(block.data()), &size, 100));
+    EXPECT_EQ(t0, clock.now) << "a read of nothing has nothing to wait for";
+    size = CL_INFO_WIRE_SIZE;
     EXPECT_EQ(CL_ERR_TIMEOUT, clSerialRead(sim.ref, reinterpret_cast<CLINT8*>(block.data()), &size, 100));
     EXPECT_EQ(t0 + 100000, clock.now) << "the read waits its whole time-out";
     EXPECT_EQ(100000u / 1042u, size);

@@ -16,8 +16,10 @@ public:
 
     void SleepUntil(uint64_t microseconds) override
     {
-        uint64_t now = NowMicroseconds();
-        if (microseconds > now)
+        // Sleeps can end early (under Wine a sleep shorter than the system tick returns at once):
+        // sleep again until the time has really passed, so a host never sees the line faster
+        // than its rate.
+        for (uint64_t now = NowMicroseconds(); now < microseconds; now = NowMicroseconds())
             std::this_thread::sleep_for(std::chrono::microseconds(microseconds - now));
     }
 };

@@ -313,6 +313,25 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
                         config.tracePath = value;
                     } else if (key == "state_dump") {
                         config.stateDumpPath = value;
+                    } else if (key == "wire_timing") {
+                        std::string flag = Lower(value);
+                        if (flag == "on" || flag == "off")
+                            config.timing.enabled = flag == "on";
+                        else
+                            problem = "wire_timing must be on or off";
+                    } else if (key == "reply_latency_ms" || key == "reply_chunk_gap_ms") {
+                        // Ten seconds: far beyond any time-out a host gives a serial read.
+                        if (!ParseNumber(value, 10000, &n))
+                            problem = key + " must be a number from 0 to 10000";
+                        else if (key == "reply_latency_ms")
+                            config.timing.latencyMs = n;
+                        else
+                            config.timing.chunkGapMs = n;
+                    } else if (key == "reply_chunk_bytes") {
+                        if (ParseNumber(value, 65535, &n))
+                            config.timing.chunkBytes = n;
+                        else
+                            problem = "reply_chunk_bytes must be a number from 0 to 65535";
                     } else {
                         problem = "unknown key \"" + key + "\" in [device]";
                     }

@@ -2,6 +2,8 @@
 // without a file, and the parser of the file's text.
 #pragma once
 
+#include "SimWireTiming.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ struct SimDeviceConfig {
     std::vector<SimCameraConfig> ports;
     std::string tracePath;          // empty: no trace
     std::string stateDumpPath;      // empty: no dump
+    SimWireTiming timing;           // off: the line is instant
 };
 
 // Without a file: a class-2 camera on port 0 and a class-1 camera on port 1.

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-SimGrabber::SimGrabber(const SimDeviceConfig& config, const std::string& configMessage)
+SimGrabber::SimGrabber(const SimDeviceConfig& config, const std::string& configMessage, SimClock& clock)
     : config_(config), configMessage_(configMessage)
 {
     if (!config_.tracePath.empty() && !trace_.Open(config_.tracePath) && configMessage_.empty())
@@ -15,6 +15,10 @@ SimGrabber::SimGrabber(const SimDeviceConfig& config, const std::string& configM
         trace_.Line("configuration: %s", configMessage_.c_str());
     trace_.Line("grabber \"%s\", version %u, %u ports", config_.manufacturer.c_str(), config_.version,
                 static_cast<unsigned>(config_.ports.size()));
+    if (config_.timing.enabled)
+        trace_.Line("wire timing: 10 bits per character at the port's baud rate, reply latency %u ms, "
+                    "pieces of %u bytes with %u ms between them (0: byte by byte)",
+                    config_.timing.latencyMs, config_.timing.chunkBytes, config_.timing.chunkGapMs);
     for (uint32_t i = 0; i < config_.ports.size(); ++i) {
         const SimCameraConfig& c = config_.ports[i];
         if (c.present)
@@ -22,7 +26,7 @@ SimGrabber::SimGrabber(const SimDeviceConfig& config, const std::string& configM
                         c.sensorType, c.hardwareRevision, c.firmwareVersion);
         else
             trace_.Line("port %u: empty", i);
-        ports_.emplace_back(new SimPort(i, c, trace_));
+        ports_.emplace_back(new SimPort(i, c, trace_, config_.timing, clock));
     }
 }
 
@@ -66,20 +70,18 @@ CLINT32 SimGrabber::SerialInit(CLUINT32 index, hSerRef* ref)
 
 CLINT32 SimGrabber::SerialRead(hSerRef ref, CLINT8* buffer, CLUINT32* size, CLUINT32 timeoutMs)
 {
-    (void)timeoutMs; // the simulated line answers at once: a missing answer times out at once
     SimPort* port = OpenPort(ref);
     if (port == nullptr || buffer == nullptr || size == nullptr)
         return CL_ERR_INVALID_REFERENCE;
-    return port->Read(reinterpret_cast<uint8_t*>(buffer), size);
+    return port->Read(reinterpret_cast<uint8_t*>(buffer), size, timeoutMs);
 }
 
 CLINT32 SimGrabber::SerialWrite(hSerRef ref, CLINT8* buffer, CLUINT32* size, CLUINT32 timeoutMs)
 {
-    (void)timeoutMs;
     SimPort* port = OpenPort(ref);
     if (port == nullptr || buffer == nullptr || size == nullptr)
         return CL_ERR_INVALID_REFERENCE;
-    return port->Write(reinterpret_cast<const uint8_t*>(buffer), size);
+    return port->Write(reinterpret_cast<const uint8_t*>(buffer), size, timeoutMs);
 }
 
 void SimGrabber::SerialClose(hSerRef ref)

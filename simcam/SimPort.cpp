@@ -2,8 +2,9 @@
 
 #include "clsersim.h"
 
-SimPort::SimPort(uint32_t index, const SimCameraConfig& config, SimTrace& trace)
-    : index_(index), config_(config), trace_(trace)
+SimPort::SimPort(uint32_t index, const SimCameraConfig& config, SimTrace& trace, const SimWireTiming& timing,
+                 SimClock& clock)
+    : index_(index), config_(config), trace_(trace), timing_(timing), clock_(clock)
 {
     if (config_.present) {
         camera_.reset(new SimCamera(index, config_, trace_));
@@ -19,30 +20,51 @@ void SimPort::Reset()
     baudRates = config_.baudRates;
     flushes = 0;
     received_.clear();
+    lineFreeUs_ = 0;
     if (camera_) {
         camera_->Reset();
         decoder_->Reset();
     }
 }
 
-CLINT32 SimPort::Write(const uint8_t* chars, CLUINT32* size)
+CLINT32 SimPort::Write(const uint8_t* chars, CLUINT32* size, CLUINT32 timeoutMs)
 {
     if ((faults & SIM_FAULT_WRITE_TIMEOUT) != 0) {
         trace_.Line("port %u: write of %u characters times out (fault)", index_, *size);
         *size = 0;
         return CL_ERR_TIMEOUT;
     }
-    trace_.Bytes(("port " + std::to_string(index_) + " >").c_str(), chars, *size);
+    // With wire timing the write lasts as long as its characters take on the line; what does
+    // not fit in its time-out is not sent, and the camera sees only the characters before it.
+    CLUINT32 sent = *size;
+    uint64_t frameEndUs = 0;
+    if (timing_.enabled) {
+        const uint64_t character = SimCharacterMicroseconds(baudRate);
+        const uint64_t startUs = clock_.NowMicroseconds();
+        const uint64_t fits = uint64_t{timeoutMs} * 1000 / character;
+        if (fits < sent)
+            sent = static_cast<CLUINT32>(fits);
+        frameEndUs = startUs + sent * character;
+        clock_.SleepUntil(frameEndUs);
+    }
+    trace_.Bytes(("port " + std::to_string(index_) + " >").c_str(), chars, sent);
+    CLINT32 status = CL_ERR_NO_ERR;
+    if (sent < *size) {
+        trace_.Line("port %u: write of %u characters times out after %u (%u ms)", index_, *size, sent,
+                    timeoutMs);
+        *size = sent;
+        status = CL_ERR_TIMEOUT;
+    }
     if (!camera_)
-        return CL_ERR_NO_ERR;
+        return status;
     camera_->faults = faults;
-    decoder_->Feed(chars, *size);
+    decoder_->Feed(chars, sent);
     for (std::vector<uint8_t>& reply : camera_->TakeReplies())
-        Deliver(std::move(reply));
-    return CL_ERR_NO_ERR;
+        Deliver(std::move(reply), frameEndUs);
+    return status;
 }
 
-void SimPort::Deliver(std::vector<uint8_t> reply)
+void SimPort::Deliver(std::vector<uint8_t> reply, uint64_t frameEndUs)
 {
     // The trace says what reaches the line; the camera's own line says what it meant to send.
     if ((faults & SIM_FAULT_NO_ANSWER) != 0) {
@@ -65,29 +87,65 @@ void SimPort::Deliver(std::vector<uint8_t> reply)
     }
     if ((faults & SIM_FAULT_LONG_ANSWER) != 0)
         reply.insert(reply.end(), 16, 0x5A);
-    received_.insert(received_.end(), reply.begin(), reply.end());
+    std::vector<uint64_t> readyUs(reply.size(), 0);
+    if (timing_.enabled && !reply.empty()) {
+        // The camera answers once the frame is through and its latency has passed, and not
+        // before its previous reply has left the line.
+        uint64_t startUs = frameEndUs + uint64_t{timing_.latencyMs} * 1000;
+        if (startUs < lineFreeUs_)
+            startUs = lineFreeUs_;
+        lineFreeUs_ = SimScheduleReply(timing_, baudRate, startUs, static_cast<uint32_t>(reply.size()),
+                                       readyUs.data());
+    }
+    for (size_t i = 0; i < reply.size(); ++i)
+        received_.push_back(LineByte{reply[i], readyUs[i]});
 }
 
-CLINT32 SimPort::Read(uint8_t* buffer, CLUINT32* size)
+size_t SimPort::ReadyBy(uint64_t timeUs) const
+{
+    size_t count = 0;
+    while (count < received_.size() && received_[count].readyUs <= timeUs)
+        ++count;
+    return count;
+}
+
+CLINT32 SimPort::Read(uint8_t* buffer, CLUINT32* size, CLUINT32 timeoutMs)
 {
     if ((faults & SIM_FAULT_READ_TIMEOUT) != 0) {
+        if (timing_.enabled)
+            clock_.SleepUntil(clock_.NowMicroseconds() + uint64_t{timeoutMs} * 1000);
         trace_.Line("port %u: read of %u bytes times out (fault)", index_, *size);
         *size = 0;
         return CL_ERR_TIMEOUT;
     }
     // A read that cannot be served whole hands out what has arrived and reports the time-out,
-    // as a grabber does when the camera stops sending.
+    // as a grabber does when the camera stops sending. With wire timing it returns when its last
+    // byte is readable, or at its time-out with what has arrived by then; the rest stays on its
+    // way and a later read or flush meets it.
     CLUINT32 wanted = *size;
-    CLUINT32 count = received_.size() < wanted ? static_cast<CLUINT32>(received_.size()) : wanted;
+    size_t ready = received_.size();
+    if (timing_.enabled) {
+        const uint64_t nowUs = clock_.NowMicroseconds();
+        const uint64_t deadlineUs = nowUs + uint64_t{timeoutMs} * 1000;
+        ready = ReadyBy(deadlineUs);
+        if (wanted == 0)
+            clock_.SleepUntil(nowUs);
+        else
+            clock_.SleepUntil(ready >= wanted ? received_[wanted - 1].readyUs : deadlineUs);
+    }
+    CLUINT32 count = ready < wanted ? static_cast<CLUINT32>(ready) : wanted;
     for (CLUINT32 i = 0; i < count; ++i) {
-        buffer[i] = received_.front();
+        buffer[i] = received_.front().value;
         received_.pop_front();
     }
     *size = count;
     std::string label = "port " + std::to_string(index_) + " <";
     trace_.Bytes(label.c_str(), buffer, count, 16);
     if (count < wanted) {
-        trace_.Line("port %u: read of %u bytes times out after %u", index_, wanted, count);
+        if (timing_.enabled)
+            trace_.Line("port %u: read of %u bytes times out after %u (%u ms)", index_, wanted, count, timeoutMs);
+        else
+            trace_.Line("port %u: read of %u bytes times out after %u", index_, wanted, count);
         return CL_ERR_TIMEOUT;
     }
     return CL_ERR_NO_ERR;
@@ -98,16 +156,18 @@ CLINT32 SimPort::Flush()
     ++flushes;
     if (camera_)
         camera_->counters.flushes++;
-    if (!received_.empty())
-        trace_.Line("port %u: flush discards %u bytes", index_,
-                    static_cast<unsigned>(received_.size()));
-    received_.clear();
+    // A flush empties the grabber's receive buffer; bytes still on the line arrive after it.
+    size_t ready = timing_.enabled ? ReadyBy(clock_.NowMicroseconds()) : received_.size();
+    if (ready > 0)
+        trace_.Line("port %u: flush discards %u bytes", index_, static_cast<unsigned>(ready));
+    received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(ready));
     return CL_ERR_NO_ERR;
 }
 
-CLINT32 SimPort::BytesAvailable(CLUINT32* count) const
+CLINT32 SimPort::BytesAvailable(CLUINT32* count)
 {
-    *count = static_cast<CLUINT32>(received_.size());
+    size_t ready = timing_.enabled ? ReadyBy(clock_.NowMicroseconds()) : received_.size();
+    *count = static_cast<CLUINT32>(ready);
     return CL_ERR_NO_ERR;
 }
 

@@ -1,9 +1,12 @@
 // One port of the simulated grabber: the serial line with its receive buffer and line faults,
-// and the camera on it (none on an empty port, where every read times out).
+// and the camera on it (none on an empty port, where every read times out). With wire timing
+// the line takes its time: writes last as long as their characters, replies become readable
+// byte by byte (or piece by piece) and reads wait for them up to their time-out.
 #pragma once
 
 #include "ClSerialApi.h"
 #include "SimCamera.h"
+#include "SimClock.h"
 #include "SimConfig.h"
 #include "SimFrameDecoder.h"
 #include "SimTrace.h"
@@ -14,13 +17,15 @@
 
 class SimPort {
 public:
-    SimPort(uint32_t index, const SimCameraConfig& config, SimTrace& trace);
+    SimPort(uint32_t index, const SimCameraConfig& config, SimTrace& trace,
+            const SimWireTiming& timing = SimWireTiming(), SimClock& clock = SimSteadyClock());
 
-    // The serial API on this port; the grabber has checked the reference and pointers.
-    CLINT32 Write(const uint8_t* chars, CLUINT32* size);
-    CLINT32 Read(uint8_t* buffer, CLUINT32* size);
+    // The serial API on this port; the grabber has checked the reference and pointers. The
+    // time-outs act only with wire timing; the instant line has nothing to wait for.
+    CLINT32 Write(const uint8_t* chars, CLUINT32* size, CLUINT32 timeoutMs);
+    CLINT32 Read(uint8_t* buffer, CLUINT32* size, CLUINT32 timeoutMs);
     CLINT32 Flush();
-    CLINT32 BytesAvailable(CLUINT32* count) const;
+    CLINT32 BytesAvailable(CLUINT32* count);
     CLINT32 SupportedBaudRates(CLUINT32* rates) const;
     CLINT32 SetBaudRate(CLUINT32 rate);
 
@@ -38,13 +43,25 @@ public:
     uint32_t flushes = 0;
 
 private:
-    void Deliver(std::vector<uint8_t> reply);
+    // A byte on its way to the host and the clock time from which a read can take it (0 on the
+    // instant line).
+    struct LineByte {
+        uint8_t value;
+        uint64_t readyUs;
+    };
+
+    void Deliver(std::vector<uint8_t> reply, uint64_t frameEndUs);
+    // Bytes at the front of the receive buffer that are readable at `timeUs`.
+    size_t ReadyBy(uint64_t timeUs) const;
 
     uint32_t index_;
     SimCameraConfig config_;
     SimTrace& trace_;
     std::unique_ptr<SimCamera> camera_;
     std::unique_ptr<SimFrameDecoder> decoder_;
-    std::deque<uint8_t> received_; // what the camera sent and the host has not read yet
+    SimWireTiming timing_;
+    SimClock& clock_;
+    uint64_t lineFreeUs_ = 0;         // when the camera's last scheduled reply byte is through
+    std::deque<LineByte> received_;   // what the camera sent and the host has not read yet
     uint32_t noise_ = 0x2545F491u; // state of the garbage generator, fixed for repeatable runs
 };

@@ -179,6 +179,11 @@ TEST(SimConfig, BadFileGivesTheDefaultsAndNamesTheLine)
         {"[port0]\nsensor_type = 5\ncamera = class1\n", "x.ini line 3: camera must be the first key"},
         {"[device]\nports = 1\n[port1]\ncamera = class1\n", "x.ini: [port1] lies beyond ports = 1"},
         {"[port0]\nbaud_rates = 0\n", "x.ini line 2: baud_rates must be"},
+        {"[device]\nwire_timing = yes\n", "x.ini line 2: wire_timing must be on or off"},
+        {"[device]\nreply_latency_ms = 10001\n", "x.ini line 2: reply_latency_ms must be a number from 0 to 10000"},
+        {"[device]\nreply_chunk_gap_ms = -1\n", "x.ini line 2: reply_chunk_gap_ms must be"},
+        {"[device]\nreply_chunk_bytes = 65536\n", "x.ini line 2: reply_chunk_bytes must be"},
+        {"[port0]\nwire_timing = on\n", "x.ini line 2: unknown key \"wire_timing\" in a port section"},
         {"[port0]\nport_id = \"open\n", "x.ini line 2: a quoted value must end with \""},
         {"[port0]\nport_id = \"a\" b\n", "x.ini line 2: only a ; comment may follow a quoted value"},
         {"[port0]\ncamera_number = 47 11 ; two numbers\n", "x.ini line 2: camera_number must be"},
@@ -195,6 +200,7 @@ TEST(SimConfig, BadFileGivesTheDefaultsAndNamesTheLine)
         EXPECT_EQ(2u, result.config.ports.size()) << c.text;
         EXPECT_EQ(3, result.config.ports[0].sensorType);
         EXPECT_EQ("t.txt", result.config.tracePath) << "the trace still receives the message";
+        EXPECT_FALSE(result.config.timing.enabled) << "a bad file never times the line";
     }
 }
 

@@ -9,13 +9,13 @@ namespace {
 int gLibraryToken;
 }
 
-SimGrabber& UseGrabber(const std::string& configText)
+SimGrabber& UseGrabber(const std::string& configText, SimClock& clock)
 {
     SimConfigResult parsed;
     parsed.config = SimDefaultConfig();
     if (!configText.empty())
         parsed = SimParseConfig(configText, "test.ini");
-    SimReplaceGrabber(std::unique_ptr<SimGrabber>(new SimGrabber(parsed.config, parsed.message)));
+    SimReplaceGrabber(std::unique_ptr<SimGrabber>(new SimGrabber(parsed.config, parsed.message, clock)));
     return *SimCurrentGrabber();
 }
 

@@ -48,8 +48,9 @@ class CameraExportsTimed : public CameraExports, public ::testing::WithParamInte
 protected:
     void SetUp() override
     {
-        if (GetParam().preferred != 0)
+        if (GetParam().preferred != 0) {
             ASSERT_EQ(KV_SUCCESS, KvSetSystemParameter(KV_SYSPARAM_BAUD_RATE, GetParam().preferred));
+        }
     }
 
     void TearDown() override
@@ -199,8 +200,9 @@ TEST_P(CameraExportsTimedFaults, LineFaultsGiveTheirStatusWithinTheTimeOuts)
         const Clock::time_point start = Clock::now();
         int32_t status = -5;
         EXPECT_EQ(KV_SUCCESS, KvGetStatus(camera, &status)) << c.name;
-        if (c.status != kAny)
+        if (c.status != kAny) {
             EXPECT_EQ(c.status, status) << c.name;
+        }
         EXPECT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_EXPOSURE, 7, 0)) << c.name;
         uint8_t block[512];
         EXPECT_EQ(c.eeprom, KvReadWriteEEPROM(camera, 0, block, 0)) << c.name;

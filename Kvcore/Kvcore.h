@@ -32,8 +32,13 @@
 #define KV_API __declspec(dllimport)
 #endif
 #else
+/* Elsewhere (Linux) the exports are the library's visible symbols; all else stays hidden. */
 #define KV_CALL
+#if defined(__GNUC__)
+#define KV_API __attribute__((visibility("default")))
+#else
 #define KV_API
+#endif
 #endif
 
 #ifdef __cplusplus

@@ -9,8 +9,6 @@
 
 namespace {
 
-const size_t kLiveReg2Offset = 0xD4;
-const size_t kLiveReg3Offset = 0xD6;
 
 // Programming 512 bytes takes the camera well under a second; a camera that reports busy for
 // longer than this has stopped working, and the caller gets its thread back.
@@ -31,10 +29,10 @@ int32_t ReadWriteEeprom(CCLPort& port, hSerRef serialRef, int32_t write, uint8_t
         if (status != 0)
             return status;
         uint8_t value = 0;
-        KvPutLe16(port.ReadRegister(serialRef, REG_TRIGGER_IN, &value) == 0 ? value : 0x80, block + kLiveReg2Offset);
+        KvPutLe16(port.ReadRegister(serialRef, REG_TRIGGER_IN, &value) == 0 ? value : 0x80, block + CL_INFO_LIVE_REGISTER2_OFFSET);
         value = 0;
         const bool versionRead = port.ReadRegister(serialRef, REG_VERSION, &value) == 0 && value != 0;
-        KvPutLe16(versionRead ? value : 1, block + kLiveReg3Offset);
+        KvPutLe16(versionRead ? value : 1, block + CL_INFO_LIVE_REGISTER3_OFFSET);
         return 0;
     }
 

@@ -7,19 +7,6 @@
 
 #include <cstring>
 
-namespace {
-
-// Information block fields that describe the camera (offsets in bytes, little-endian).
-const size_t kInfoCameraNumber = 0x08; // 32-bit
-const size_t kInfoModelCode = 0x0C;    // 8-bit
-const size_t kInfoHardwareRevision = 0x0E;
-const size_t kInfoConfigCode = 0x12;
-const size_t kInfoSensorType = 0x14;
-
-const uint16_t kSensorTypeClass1 = 5; // the 1280 x 1024 sensor
-
-} // namespace
-
 int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const char* dllFileName,
                   KvCameraDescriptor* descriptor)
 {
@@ -32,7 +19,7 @@ int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const ch
     d.isOpen = 0;
     d.cameraKey = static_cast<uint32_t>(GetKeyBase(dllFileName)) + portIndex;
     d.grabberTag = static_cast<uint32_t>(GetGrabberTag(dllFileName));
-    if (ClGetLe16(info + kInfoSensorType) == kSensorTypeClass1) {
+    if (ClGetLe16(info + CL_INFO_SENSOR_TYPE_OFFSET) == CL_SENSOR_TYPE_CLASS1) {
         d.sensorClass = 1;
         d.sensorVariant = 1;
         d.width = 1280;
@@ -42,13 +29,13 @@ int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const ch
         d.sensorClass = 2;
         d.height = 1728;
         d.class1Flag = 0;
-        const bool revised = ClGetLe16(info + kInfoHardwareRevision) != 0;
+        const bool revised = ClGetLe16(info + CL_INFO_HARDWARE_REVISION_OFFSET) != 0;
         d.sensorVariant = revised ? 3 : 2;
         d.width = revised ? 2288 : 2320;
     }
-    d.configCode = ClGetLe16(info + kInfoConfigCode);
-    d.cameraNumber = ClGetLe32(info + kInfoCameraNumber);
-    d.modelCode = info[kInfoModelCode];
+    d.configCode = ClGetLe16(info + CL_INFO_CONFIG_CODE_OFFSET);
+    d.cameraNumber = ClGetLe32(info + CL_INFO_CAMERA_NUMBER_OFFSET);
+    d.modelCode = info[CL_INFO_MODEL_CODE_OFFSET];
 
     uint8_t version = 0;
     d.firmwareVersion = port.ReadRegister(serialRef, REG_VERSION, &version) == 0 && version != 0 ? version : 1;

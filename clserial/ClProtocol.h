@@ -39,6 +39,16 @@ constexpr int32_t CL_BLOCK_MAX_DATA = (CL_BLOCK_BUFFER_SIZE - 2) / 2; // 4095 da
 constexpr size_t CL_INFO_WIRE_SIZE = 512;  // what the camera sends and its EEPROM holds
 constexpr size_t CL_INFO_BLOCK_SIZE = 504; // what a read hands out at most
 constexpr size_t CL_INFO_SIGNATURE_OFFSET = 2;
+// The fields that describe the camera (offsets in bytes, little-endian).
+constexpr size_t CL_INFO_CAMERA_NUMBER_OFFSET = 0x08;     // 32-bit
+constexpr size_t CL_INFO_MODEL_CODE_OFFSET = 0x0C;        // 8-bit
+constexpr size_t CL_INFO_HARDWARE_REVISION_OFFSET = 0x0E; // 16-bit; non-zero: a revised sensor
+constexpr size_t CL_INFO_CONFIG_CODE_OFFSET = 0x12;       // 16-bit
+constexpr size_t CL_INFO_SENSOR_TYPE_OFFSET = 0x14;       // 16-bit
+constexpr uint16_t CL_SENSOR_TYPE_CLASS1 = 5;             // the 1280 x 1024 sensor
+// A driver's read of the block carries the live values of registers 2 and 3 here (16-bit).
+constexpr size_t CL_INFO_LIVE_REGISTER2_OFFSET = 0xD4;
+constexpr size_t CL_INFO_LIVE_REGISTER3_OFFSET = 0xD6;
 
 // Character encoding: low character first, then the high character with the tag.
 constexpr uint8_t ClEncodeLow(uint8_t b)

@@ -114,15 +114,21 @@ protected:
         ASSERT_TRUE(folder_.WriteText(SimConfigurationFileName(kOther), kOtherIni));
         ASSERT_TRUE(folder_.CopyLibrary(kSimulatedCamera, LibraryFileName("clserZOR")));
         ASSERT_TRUE(folder_.WriteText(LibraryFileName("clserbad"), "this is not a library"));
-        if (hold) {
-            bit_ = OsLoadLibrary(folder_.PathOf(kBit).c_str());
-            ASSERT_NE(nullptr, bit_);
-            sim_.reset(new SimInspector(folder_.PathOf(kBit)));
-            ASSERT_TRUE(sim_->Bound());
-            char message[256] = "?";
-            sim_->GetConfigurationMessage(message, sizeof message);
-            ASSERT_STREQ("", message);
-        }
+        if (hold)
+            HoldBitCopy();
+    }
+
+    // Keeps the "clserbit" copy loaded for the test and binds its inspection functions; its
+    // configuration file must have been taken whole.
+    void HoldBitCopy()
+    {
+        bit_ = OsLoadLibrary(folder_.PathOf(kBit).c_str());
+        ASSERT_NE(nullptr, bit_);
+        sim_.reset(new SimInspector(folder_.PathOf(kBit)));
+        ASSERT_TRUE(sim_->Bound());
+        char message[256] = "?";
+        sim_->GetConfigurationMessage(message, sizeof message);
+        ASSERT_STREQ("", message);
     }
 
     // The camera's configuration file in the test's configuration folder.

@@ -64,13 +64,7 @@ protected:
     {
         ASSERT_TRUE(folder_.CopyLibrary(kSimulatedCamera, kBit));
         ASSERT_TRUE(folder_.WriteText(SimConfigurationFileName(kBit), TimedIni(GetParam().mask, latencyMs)));
-        bit_ = OsLoadLibrary(folder_.PathOf(kBit).c_str());
-        ASSERT_NE(nullptr, bit_);
-        sim_.reset(new SimInspector(folder_.PathOf(kBit)));
-        ASSERT_TRUE(sim_->Bound());
-        char message[256] = "?";
-        sim_->GetConfigurationMessage(message, sizeof message);
-        ASSERT_STREQ("", message);
+        HoldBitCopy();
     }
 
     uint32_t Baud(uint32_t port) const

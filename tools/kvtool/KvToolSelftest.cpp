@@ -2,6 +2,7 @@
 // customer for. Every check reads; the only writes are parameters set to the value they hold,
 // sent in an order that leaves the camera's registers as the open left them. The EEPROM is
 // only ever read.
+#include "ClProtocol.h"
 #include "KvTool.h"
 
 #include "KvNames.h"
@@ -26,17 +27,7 @@ struct SelftestCheck {
 // reads compare equal only when they handed out the same bytes.
 constexpr size_t kBlockSize = 512;
 constexpr uint8_t kBlockFill = 0xA5;
-// The fields of the information block the checks compare (all little-endian).
-constexpr size_t kSignatureOffset = 0x02;
-constexpr size_t kCameraNumberOffset = 0x08;
-constexpr size_t kModelCodeOffset = 0x0C;
-constexpr size_t kHardwareRevisionOffset = 0x0E;
-constexpr size_t kConfigCodeOffset = 0x12;
-constexpr size_t kSensorTypeOffset = 0x14;
-constexpr size_t kFieldsEnd = 0x16;        // the identification fields end here
-constexpr size_t kTriggerRegisterOffset = 0xD4; // register 2, or 0x80 when it could not be read
-constexpr size_t kVersionRegisterOffset = 0xD6; // register 3, or 1 when unreadable or 0
-constexpr uint32_t kSensorTypeClass1 = 5;
+constexpr size_t kFieldsEnd = 0x16; // the identification fields end here
 constexpr uint32_t kUnreadableRegister2 = 0x80;
 
 uint32_t SelftestWord(const uint8_t* block, size_t offset)
@@ -69,7 +60,7 @@ SelftestCheck CheckSignature(KvStatus status, const uint8_t* block)
     if (status != KV_SUCCESS)
         return {"signature", false, "EEPROM read failed: " + KvToolStatusText(status)};
     char text[6] = {};
-    std::memcpy(text, block + kSignatureOffset, 5);
+    std::memcpy(text, block + CL_INFO_SIGNATURE_OFFSET, 5);
     bool ok = text[4] == '\0';
     for (int i = 0; i < 4 && ok; ++i)
         ok = (text[i] & ~0x20) == "VINF"[i];
@@ -91,8 +82,8 @@ SelftestCheck CheckInformation(KvCameraHandle camera, uint32_t key, KvStatus sta
     if (length < kFieldsEnd)
         return {"information", false,
                 "the information block's length word is " + std::to_string(length) + ": it lacks the camera's fields"};
-    int32_t sensorClass = SelftestWord(block, kSensorTypeOffset) == kSensorTypeClass1 ? 1 : 2;
-    int32_t variant = sensorClass == 1 ? 1 : SelftestWord(block, kHardwareRevisionOffset) != 0 ? 3 : 2;
+    int32_t sensorClass = SelftestWord(block, CL_INFO_SENSOR_TYPE_OFFSET) == CL_SENSOR_TYPE_CLASS1 ? 1 : 2;
+    int32_t variant = sensorClass == 1 ? 1 : SelftestWord(block, CL_INFO_HARDWARE_REVISION_OFFSET) != 0 ? 3 : 2;
     int32_t firmware = SelftestInfo(camera, KV_INFO_FIRMWARE_VERSION);
     bool rowMasks = (sensorClass == 1 && firmware >= 8) || (sensorClass == 2 && firmware >= 19);
     const struct {
@@ -101,9 +92,9 @@ SelftestCheck CheckInformation(KvCameraHandle camera, uint32_t key, KvStatus sta
     } kExpected[] = {
         {KV_INFO_CAMERA_KEY, static_cast<int32_t>(key)},
         {KV_INFO_SENSOR_CLASS, sensorClass},
-        {KV_INFO_MODEL_CODE, block[kModelCodeOffset]},
-        {KV_INFO_CAMERA_NUMBER, static_cast<int32_t>(SelftestLong(block, kCameraNumberOffset))},
-        {KV_INFO_CONFIG_CODE, static_cast<int32_t>(SelftestWord(block, kConfigCodeOffset))},
+        {KV_INFO_MODEL_CODE, block[CL_INFO_MODEL_CODE_OFFSET]},
+        {KV_INFO_CAMERA_NUMBER, static_cast<int32_t>(SelftestLong(block, CL_INFO_CAMERA_NUMBER_OFFSET))},
+        {KV_INFO_CONFIG_CODE, static_cast<int32_t>(SelftestWord(block, CL_INFO_CONFIG_CODE_OFFSET))},
         {KV_INFO_WIDTH, variant == 1 ? 1280 : variant == 2 ? 2320 : 2288},
         {KV_INFO_HEIGHT, sensorClass == 1 ? 1024 : 1728},
         {KV_INFO_ROW_MASK_SUPPORT, rowMasks ? 1 : 0},
@@ -133,8 +124,8 @@ SelftestCheck CheckRegisters(KvCameraHandle camera, KvStatus status, const uint8
 {
     if (status != KV_SUCCESS)
         return {"registers", false, "no register values: the EEPROM read failed"};
-    uint32_t trigger = SelftestWord(block, kTriggerRegisterOffset);
-    uint32_t version = SelftestWord(block, kVersionRegisterOffset);
+    uint32_t trigger = SelftestWord(block, CL_INFO_LIVE_REGISTER2_OFFSET);
+    uint32_t version = SelftestWord(block, CL_INFO_LIVE_REGISTER3_OFFSET);
     uint32_t triggerInCfg = 0;
     KvGetParameter(camera, KV_PARAM_TRIGGER_IN_CFG, &triggerInCfg, nullptr);
     uint32_t expected = triggerInCfg == 0 ? 1 : triggerInCfg <= 2 ? 5 : 0;

@@ -205,8 +205,7 @@ inline const StepTables& Steps()
 
 #if defined(KV_HAVE_VECTOR_COPIES)
 void CorrectRowsAvx2(const KvCorrectionJob& job);
-// Variants 1 and 2 only: variant 3 runs the AVX2 copy.
-void CorrectOffsetRowsAvx512(const KvCorrectionJob& job);
+void CorrectRowsAvx512(const KvCorrectionJob& job);
 #endif
 
 } // namespace KvKernels

@@ -65,11 +65,11 @@ void KvDeriveOffsetSteps(const uint8_t* offsets, uint8_t* stepsLow, uint8_t* ste
 void KvCorrectRowsWith(KvRowsCopy copy, const KvCorrectionJob& job)
 {
 #if defined(KV_HAVE_VECTOR_COPIES)
-    if (copy == KvRowsCopy::Avx512 && job.referenceColumns == 0) {
-        CorrectOffsetRowsAvx512(job);
+    if (copy == KvRowsCopy::Avx512) {
+        CorrectRowsAvx512(job);
         return;
     }
-    if (copy != KvRowsCopy::Plain) {
+    if (copy == KvRowsCopy::Avx2) {
         CorrectRowsAvx2(job);
         return;
     }

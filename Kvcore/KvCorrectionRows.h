@@ -35,8 +35,8 @@ struct KvCorrectionJob {
 // its steps the same way as its pixels.
 void KvDeriveOffsetSteps(const uint8_t* offsets, uint8_t* stepsLow, uint8_t* stepsHigh, size_t count);
 
-// The copies of the per-pixel stages: plain C++, AVX2, and AVX-512 (variants 1 and 2 with an
-// offset stage that needs no derived steps; variant 3 as AVX2). All give the same bytes.
+// The copies of the per-pixel stages: plain C++, AVX2, and AVX-512 (which needs no derived
+// steps). All give the same bytes.
 enum class KvRowsCopy { Plain, Avx2, Avx512 };
 
 bool KvRowsCopyAvailable(KvRowsCopy copy); // the processor and the build can run it

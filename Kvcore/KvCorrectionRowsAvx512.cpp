@@ -32,6 +32,17 @@ struct Avx512Rows {
             _mm512_storeu_si512(p, v);
     }
 
+    // The hardware's prefetchers alone leave the loads of a frame bigger than the caches waiting
+    // on memory: each stream is asked for the bytes a few blocks ahead of those in use.
+    static constexpr uint32_t kPrefetchBytes = 512;
+
+    template <bool kTail, class T>
+    KV_AVX512 static void Prefetch(const T* stream, uint32_t k)
+    {
+        if (!kTail)
+            _mm_prefetch(reinterpret_cast<const char*>(stream + k) + kPrefetchBytes, _MM_HINT_T0);
+    }
+
     KV_AVX512 static __mmask64 FirstBytes(uint32_t count)
     {
         return count >= 64 ? ~__mmask64(0) : (__mmask64(1) << count) - 1;
@@ -74,6 +85,8 @@ struct Avx512Rows {
     template <bool kTail>
     KV_AVX512 static void LoadGains(const uint16_t* g, __mmask64 mask, __m512i& even, __m512i& odd)
     {
+        Prefetch<kTail>(g, 0);
+        Prefetch<kTail>(g, 32);
         const __m512i first = kTail ? _mm512_maskz_loadu_epi16(__mmask32(mask), g) : _mm512_loadu_si512(g);
         const __m512i second =
             kTail ? _mm512_maskz_loadu_epi16(__mmask32(mask >> 32), g + 32) : _mm512_loadu_si512(g + 32);
@@ -105,6 +118,7 @@ struct Avx512Rows {
         template <bool kTail>
         KV_AVX512 void Run(uint32_t k, __mmask64 mask) const
         {
+            Prefetch<kTail>(src, k);
             const __m512i p = Load64<kTail>(src + k, mask);
             const __m512i m = _mm512_mask_mov_epi8(Load64<kTail>(magnitudeEven + k, mask), oddColumns,
                                                    Load64<kTail>(magnitudeOdd + k, mask));
@@ -184,6 +198,8 @@ struct Avx512Rows {
         template <bool kTail>
         KV_AVX512 void Run(uint32_t k, __mmask64 mask) const
         {
+            Prefetch<kTail>(src, k);
+            Prefetch<kTail>(offset, k);
             const __m512i p = Load64<kTail>(src + k, mask), o = Load64<kTail>(offset + k, mask);
             const __m512i m = _mm512_mask_mov_epi8(Load64<kTail>(magnitudeEven + k, mask), oddColumns,
                                                    Load64<kTail>(magnitudeOdd + k, mask));
@@ -241,6 +257,8 @@ struct Avx512Rows {
         template <bool kTail>
         KV_AVX512 void Run(uint32_t k, __mmask64 mask) const
         {
+            Prefetch<kTail>(src, k);
+            Prefetch<kTail>(offset, k);
             const __m512i o = Load64<kTail>(offset + k, mask);
             const __m512i d = _mm512_subs_epu8(Load64<kTail>(src + k, mask), o);
             // Offsets below 128 select from the first two tables, where every high byte is 1.

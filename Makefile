@@ -8,7 +8,7 @@ CMAKE_NATIVE := cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 CMAKE_LINUX := cmake -S . -B $(BUILD)/linux -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 CMAKE_BENCH := cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DKV_BENCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: all deps dist win64 win32 native linux bench-build test demo bench bench-python fuzz installer clean
+.PHONY: all deps dist win64 win32 native linux bench-build bench-win64 test demo bench bench-python fuzz installer clean
 
 all: dist
 
@@ -63,7 +63,12 @@ demo: dist
 fuzz: native
 	@scripts/run-fuzz.sh
 
-bench: bench-build
+# The Windows tree's correction timer alone: it is built only when asked for by name.
+bench-win64: deps
+	@$(CMAKE_WIN64) >/dev/null
+	@cmake --build $(BUILD)/win64 -j $(JOBS) --target kvcore_ratio_bench -- --no-print-directory
+
+bench: bench-build bench-win64
 	@scripts/run-benchmarks.sh
 
 # The Python package's full-frame correction against the same call from C, on the Linux build.

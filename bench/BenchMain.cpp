@@ -1,12 +1,12 @@
 // Runs the benchmarks, then prints for every correction case its ns per pixel next to the
-// baseline of the same case measured in the same run, and their ratio (target: 2 or less).
-#include "KvCorrectionRows.h"
+// baseline of the same case measured in the same run, and their ratio (target: 1.5 or less).
+#include "CorrectionBench.h"
+#include "RatioTable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -32,22 +32,15 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nFull-sensor corrections (%s copy), ns per pixel:\n", KvRowsCopyName(KvRowsCopyInUse()));
-        std::printf("%-10s %-6s %12s %12s %8s\n", "variant", "flags", "correction", "baseline", "ratio");
-        for (const auto& entry : m_nsPerPixel) {
-            const std::string& name = entry.first;
-            if (name.rfind("BM_Correct/", 0) != 0)
-                continue;
-            const std::string args = name.substr(std::string("BM_Correct/").size());
-            auto baseline = m_nsPerPixel.find("BM_Baseline/" + args);
-            if (baseline == m_nsPerPixel.end())
-                continue;
-            unsigned variant = 0, flags = 0;
-            std::sscanf(args.c_str(), "variant:%u/flags:%u", &variant, &flags);
-            const double ratio = entry.second / baseline->second;
-            std::printf("%-10u %-6u %12.3f %12.3f %7.2fx%s\n", variant, flags, entry.second, baseline->second, ratio,
-                        ratio > 2.0 ? "  above 2x" : "");
+        // Cases left out by a filter have no figures and no row.
+        std::vector<RatioRow> rows;
+        for (const CorrectionCase& c : CorrectionCases()) {
+            auto correction = m_nsPerPixel.find(CorrectionRunName(c));
+            auto baseline = m_nsPerPixel.find(BaselineRunName(c));
+            if (correction != m_nsPerPixel.end() && baseline != m_nsPerPixel.end())
+                rows.push_back({c, correction->second, baseline->second});
         }
+        PrintRatioTable(rows);
     }
 
 private:

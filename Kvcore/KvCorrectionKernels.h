@@ -101,6 +101,24 @@ inline void OffsetRow(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_
     }
 }
 
+// Adds shift (-255..255) to every pixel, clamped to 0..255; written as the saturating byte
+// additions and subtractions that compilers turn into the vector instructions of the copy that
+// inlines it.
+inline void ShiftPixels(uint8_t* pixels, size_t count, int shift)
+{
+    if (shift >= 0) {
+        const uint32_t up = uint32_t(shift);
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t v = pixels[i] + up;
+            pixels[i] = uint8_t(v > 255 ? 255 : v);
+        }
+    } else {
+        const uint8_t down = uint8_t(-shift);
+        for (size_t i = 0; i < count; ++i)
+            pixels[i] = uint8_t(pixels[i] > down ? pixels[i] - down : 0);
+    }
+}
+
 #if defined(__GNUC__)
 #define KV_ALWAYS_INLINE __attribute__((always_inline)) inline
 #else
@@ -146,6 +164,8 @@ KV_ALWAYS_INLINE void CorrectReferencedRows(const KvCorrectionJob& job)
             Rows::template ReferenceOffset<true>(src, dst, w, ref, job.firstColumn,
                                                  job.offsetMap + size_t(r) * job.mapStride,
                                                  job.gainMap + size_t(r) * job.mapStride);
+        if (job.shift != 0)
+            ShiftPixels(dst, w, job.shift);
     }
 }
 
@@ -157,19 +177,19 @@ KV_ALWAYS_INLINE void CorrectOffsetRows(const KvCorrectionJob& job)
     for (uint32_t r = 0; r < job.height; ++r) {
         const uint8_t* src = job.raw + size_t(r) * w;
         uint8_t* dst = job.corrected + size_t(r) * w;
-        if (job.offsetMap == nullptr) {
-            std::memcpy(dst, src, w);
-            continue;
-        }
         const size_t mapRow = size_t(r) * job.mapStride;
         const bool stepped = job.offsetStepsLow != nullptr;
         const uint8_t* stepsLow = stepped ? job.offsetStepsLow + mapRow : nullptr;
         const uint8_t* stepsHigh = stepped ? job.offsetStepsHigh + mapRow : nullptr;
-        if (job.gainMap == nullptr)
+        if (job.offsetMap == nullptr)
+            std::memcpy(dst, src, w);
+        else if (job.gainMap == nullptr)
             Rows::template Offset<false>(src, dst, w, job.offsetMap + mapRow, stepsLow, stepsHigh, nullptr);
         else
             Rows::template Offset<true>(src, dst, w, job.offsetMap + mapRow, stepsLow, stepsHigh,
                                         job.gainMap + mapRow);
+        if (job.shift != 0)
+            ShiftPixels(dst, w, job.shift);
     }
 }
 

@@ -82,6 +82,11 @@ void KvCorrectRows(const KvCorrectionJob& job)
     KvCorrectRowsWith(KvRowsCopyInUse(), job);
 }
 
+void KvShiftPixels(uint8_t* pixels, size_t count, int shift)
+{
+    ShiftPixels(pixels, count, shift);
+}
+
 KvCorrectionJob KvJobRows(const KvCorrectionJob& job, uint32_t first, uint32_t count)
 {
     KvCorrectionJob rows = job;

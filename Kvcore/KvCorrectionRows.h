@@ -27,6 +27,9 @@ struct KvCorrectionJob {
     // it divides the plain way). The other copies do not read them. Null: none.
     const uint8_t* offsetStepsLow;
     const uint8_t* offsetStepsHigh;
+    // Added to every corrected pixel, clamped to 0..255 (-255..255; the row stage's lower rows).
+    // Each row is shifted right after its correction, while it is still in the processor's cache.
+    int32_t shift;
 };
 
 // For each offset o the step ceil(65536 / (256 - o)), 65535 for o = 255, split into its low and
@@ -46,6 +49,9 @@ const char* KvRowsCopyName(KvRowsCopy copy);
 
 void KvCorrectRows(const KvCorrectionJob& job);
 void KvCorrectRowsWith(KvRowsCopy copy, const KvCorrectionJob& job); // copy must be available
+
+// Adds shift (-255..255) to every pixel, clamped to 0..255.
+void KvShiftPixels(uint8_t* pixels, size_t count, int shift);
 
 // Rows first to first + count - 1 of a job, as a job of their own.
 KvCorrectionJob KvJobRows(const KvCorrectionJob& job, uint32_t first, uint32_t count);

@@ -81,6 +81,14 @@ struct Avx512Rows {
         return _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
     }
 
+    // Bytes again from even and odd lanes of any value, each clamped to 0..255: the pack puts the
+    // even pixels of each 16 before the odd ones, and the byte shuffle puts them back in turn.
+    KV_AVX512 static __m512i JoinClampedPixels(__m512i even, __m512i odd)
+    {
+        const __m512i inTurn = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+        return _mm512_shuffle_epi8(_mm512_packus_epi16(even, odd), inTurn);
+    }
+
     // The gains of the even or of the odd pixels of a block, from their two 32-pixel halves.
     template <bool kTail>
     KV_AVX512 static void LoadGains(const uint16_t* g, __mmask64 mask, __m512i& even, __m512i& odd)
@@ -96,12 +104,16 @@ struct Avx512Rows {
         odd = _mm512_permutex2var_epi16(first, _mm512_add_epi16(evenIndex, Words(1)), second);
     }
 
-    // min(255, (t x g) >> 10) for t <= 255: the 32-bit product from its two 16-bit halves.
+    KV_AVX512 static __m512i Clamp255(__m512i t)
+    {
+        return _mm512_min_epi16(_mm512_max_epi16(t, _mm512_setzero_si512()), Words(255));
+    }
+
+    // (t x g) >> 10 for t <= 255, at most 16319: the 32-bit product from its two 16-bit halves.
     KV_AVX512 static __m512i Gain(__m512i t, __m512i g)
     {
-        const __m512i product = _mm512_or_si512(_mm512_slli_epi16(_mm512_mulhi_epu16(t, g), 6),
-                                                _mm512_srli_epi16(_mm512_mullo_epi16(t, g), 10));
-        return _mm512_min_epu16(product, Words(255));
+        return _mm512_or_si512(_mm512_slli_epi16(_mm512_mulhi_epu16(t, g), 6),
+                               _mm512_srli_epi16(_mm512_mullo_epi16(t, g), 10));
     }
 
     // Variant 3 without the offset stage, in bytes, as the AVX2 copy computes it: with A = p -sat
@@ -179,8 +191,7 @@ struct Avx512Rows {
             const __m512i sum = _mm512_add_epi16(
                 _mm512_add_epi16(_mm512_maddubs_epi16(p, pixelWeights), _mm512_maddubs_epi16(o, offsetWeights)),
                 _mm512_add_epi16(_mm512_maddubs_epi16(m, magnitudeWeights), constant));
-            const __m512i t = _mm512_mulhi_epi16(sum, Words(2120));
-            return _mm512_min_epi16(_mm512_max_epi16(t, _mm512_setzero_si512()), Words(255));
+            return _mm512_mulhi_epi16(sum, Words(2120));
         }
     };
 
@@ -207,10 +218,10 @@ struct Avx512Rows {
             if (kGain) {
                 __m512i gainEven, gainOdd;
                 LoadGains<kTail>(gain + k, mask, gainEven, gainOdd);
-                even = Gain(even, gainEven);
-                odd = Gain(odd, gainOdd);
+                even = Gain(Clamp255(even), gainEven);
+                odd = Gain(Clamp255(odd), gainOdd);
             }
-            Store64<kTail>(dst + k, JoinPixels(even, odd), mask);
+            Store64<kTail>(dst + k, JoinClampedPixels(even, odd), mask);
         }
     };
 
@@ -279,10 +290,10 @@ struct Avx512Rows {
             if (kGain) {
                 __m512i gainEven, gainOdd;
                 LoadGains<kTail>(gain + k, mask, gainEven, gainOdd);
-                even = Gain(even, gainEven);
-                odd = Gain(odd, gainOdd);
+                Store64<kTail>(dst + k, JoinClampedPixels(Gain(even, gainEven), Gain(odd, gainOdd)), mask);
+            } else {
+                Store64<kTail>(dst + k, JoinPixels(even, odd), mask);
             }
-            Store64<kTail>(dst + k, JoinPixels(even, odd), mask);
         }
     };
 

@@ -22,27 +22,9 @@ SensorGeometry GeometryOfVariant(int32_t variant)
     return {2, 2320, 1728, 0}; // variant 2, and any value the table does not name
 }
 
-// Adds shift (-255..255) to every pixel, clamped to 0..255; written as the saturating byte
-// additions and subtractions that compilers turn into vector instructions.
-void ShiftPixels(uint8_t* pixels, size_t count, int shift)
-{
-    if (shift >= 0) {
-        const uint32_t up = uint32_t(shift);
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t v = pixels[i] + up;
-            pixels[i] = uint8_t(v > 255 ? 255 : v);
-        }
-    } else {
-        const uint8_t down = uint8_t(-shift);
-        for (size_t i = 0; i < count; ++i)
-            pixels[i] = uint8_t(pixels[i] > down ? pixels[i] - down : 0);
-    }
-}
-
 // The per-pixel stages, then on class-2 sensors the row stage: the repair row becomes the mean of
 // the corrected rows two above and two below it, then every row below it is shifted by
-// lowerRowsOffset. Below the repair row's neighbours the rows are corrected and shifted a band at
-// a time, while the band is still in the processor's cache.
+// lowerRowsOffset.
 void CorrectWithRowStage(const KvCorrectionJob& job, uint32_t repairRow, bool repair, int32_t lowerRowsOffset)
 {
     const uint32_t w = job.width, h = job.height;
@@ -61,15 +43,10 @@ void CorrectWithRowStage(const KvCorrectionJob& job, uint32_t repairRow, bool re
     // Any shift beyond +-255 gives the same clamped pixels; limiting it keeps the sum in range.
     const int shift = lowerRowsOffset < -255 ? -255 : (lowerRowsOffset > 255 ? 255 : int(lowerRowsOffset));
     if (shift != 0)
-        ShiftPixels(job.corrected + (size_t(repairRow) + 1) * w, 2 * size_t(w), shift);
-    constexpr uint32_t kBandBytes = 16384;
-    const uint32_t band = w == 0 ? h : (w < kBandBytes ? kBandBytes / w : 1);
-    for (uint32_t first = repairRow + 3; first < h; first += band) {
-        const uint32_t count = band < h - first ? band : h - first;
-        KvCorrectRows(KvJobRows(job, first, count));
-        if (shift != 0)
-            ShiftPixels(job.corrected + size_t(first) * w, size_t(count) * w, shift);
-    }
+        KvShiftPixels(job.corrected + (size_t(repairRow) + 1) * w, 2 * size_t(w), shift);
+    KvCorrectionJob lowerRows = KvJobRows(job, repairRow + 3, h - (repairRow + 3));
+    lowerRows.shift = shift;
+    KvCorrectRows(lowerRows);
 }
 
 } // namespace
@@ -206,6 +183,7 @@ KvStatus CImageCorrection::CorrectData(const KvCorrectionRequest& q)
     const bool stepped = offsetStage && m_offsetSteps != nullptr;
     job.offsetStepsLow = stepped ? m_offsetSteps + mapStart : nullptr;
     job.offsetStepsHigh = stepped ? m_offsetSteps + size_t(width) * height + mapStart : nullptr;
+    job.shift = 0;
     if (sensorClass == 2)
         CorrectWithRowStage(job, q.repairRow, (q.flags & KV_CORRECT_REPAIR_ROW) != 0, q.lowerRowsOffset);
     else

@@ -97,7 +97,8 @@ TEST_F(ImageCorrection, FastCorrectionMatchesTheReferenceForEveryVariantAndFlag)
 }
 
 // Every vector copy the processor runs against the plain one, each given derived steps, on the
-// whole sensor and on random windows; the correction object runs only the fastest copy.
+// whole sensor and on random windows, with and without a shift; the correction object runs only
+// the fastest copy.
 TEST_F(ImageCorrection, PlainAndVectorCopiesAgree)
 {
     std::mt19937 random(7);
@@ -121,7 +122,9 @@ TEST_F(ImageCorrection, PlainAndVectorCopiesAgree)
                                        mode >= 1 ? image.offsetMap + left : nullptr,
                                        mode == 2 ? image.gainMap + left : nullptr, image.width, mode >= 1 ? left : 0,
                                        &slopes, mode >= 1 ? stepsLow.data() + left : nullptr,
-                                       mode >= 1 ? stepsHigh.data() + left : nullptr};
+                                       mode >= 1 ? stepsHigh.data() + left : nullptr, 0};
+                const int shifts[] = {0, -255, -9, 30, 255};
+                job.shift = shifts[random() % 5];
                 KvCorrectRowsWith(KvRowsCopy::Plain, job);
                 for (KvRowsCopy copy : {KvRowsCopy::Avx2, KvRowsCopy::Avx512}) {
                     if (!KvRowsCopyAvailable(copy))
@@ -130,7 +133,8 @@ TEST_F(ImageCorrection, PlainAndVectorCopiesAgree)
                     job.corrected = vector.data();
                     KvCorrectRowsWith(copy, job);
                     EXPECT_EQ(plain, vector) << KvRowsCopyName(copy) << " variant " << variant << " mode " << mode
-                                             << " window " << left << " " << w << "x" << h;
+                                             << " window " << left << " " << w << "x" << h << " shift "
+                                             << job.shift;
                 }
             }
         }

@@ -33,6 +33,13 @@ struct Avx2Rows {
         return _mm256_blendv_epi8(Load32(ref.magnitudeEven + c), Load32(ref.magnitudeOdd + c), oddColumns);
     }
 
+    // Asks for a stream's bytes a few blocks ahead of those in use (see the AVX-512 copy).
+    template <class T>
+    KV_AVX2 static void Prefetch(const T* stream, uint32_t k)
+    {
+        _mm_prefetch(reinterpret_cast<const char*>(stream + k) + 512, _MM_HINT_T0);
+    }
+
     KV_AVX2 static __m256i Load32(const uint8_t* p)
     {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -58,6 +65,7 @@ struct Avx2Rows {
         const __m256i falling = ByParity(ref.signEven < 0 ? -1 : 0, ref.signOdd < 0 ? -1 : 0, oddColumns);
         uint32_t k = 0;
         for (; k + 32 <= w; k += 32) {
+            Prefetch(src, k);
             const __m256i p = Load32(src + k);
             const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
             const __m256i above = _mm256_adds_epu8(_mm256_subs_epu8(p, starts), _mm256_and_si256(m, falling));
@@ -125,6 +133,10 @@ struct Avx2Rows {
                                                             ReferenceWeights(ref.signOdd, ref.startOdd), oddLanes);
         uint32_t k = 0;
         for (; k + 32 <= w; k += 32) {
+            Prefetch(src, k);
+            Prefetch(offset, k);
+            if (kGain)
+                Prefetch(gain, k);
             const __m256i p = Load32(src + k), o = Load32(offset + k);
             const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
             const uint16_t* g = kGain ? gain + k : nullptr;
@@ -163,6 +175,11 @@ struct Avx2Rows {
         uint32_t k = 0;
         if (stepsLow != nullptr) {
             for (; k + 32 <= w; k += 32) {
+                Prefetch(src, k);
+                Prefetch(offset, k);
+                Prefetch(stepsLow, k);
+                if (kGain)
+                    Prefetch(gain, k);
                 const __m256i offsets = Load32(offset + k);
                 const __m256i differences = _mm256_subs_epu8(Load32(src + k), offsets);
                 // Below offset 128 every step lies in 256..509, high byte 1: a camera's dark

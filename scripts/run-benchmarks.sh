@@ -2,7 +2,9 @@
 # Runs the benchmarks of the portable core (built by `make bench-build` in build/bench), then the
 # Windows tree's correction timer under Wine (built by `make bench-win64`), and keeps all their
 # output in build/bench/benchmarks.txt. Extra arguments go to Google Benchmark, e.g.
-#   scripts/run-benchmarks.sh --benchmark_filter=BM_Correct --benchmark_repetitions=3
+#   scripts/run-benchmarks.sh --benchmark_filter=BM_Correct --benchmark_repetitions=5
+# Without arguments every benchmark runs three times and the tables keep each one's fastest: on a
+# shared machine a single run moves by a tenth or more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=build/bench/bin/kvcore_bench
@@ -10,6 +12,9 @@ results=build/bench/benchmarks.txt
 if [ ! -x "$bench" ]; then
   echo "run-benchmarks: $bench is missing; run make bench" >&2
   exit 1
+fi
+if [ $# -eq 0 ]; then
+  set -- --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 fi
 "$bench" "$@" | tee "$results"
 # The driver's trace, off and on, through the library's exports on the simulated camera.

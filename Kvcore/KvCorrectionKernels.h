@@ -125,20 +125,25 @@ inline void ShiftPixels(uint8_t* pixels, size_t count, int shift)
 #define KV_ALWAYS_INLINE inline
 #endif
 
+// A copy's row functions each correct one row. Their last argument is the job's shift: a copy with
+// kShiftsOnStore applies it as it stores the row; the row loops shift the rows of the others.
 struct PlainRows {
-    static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref, uint32_t firstColumn)
+    static constexpr bool kShiftsOnStore = false;
+
+    static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref, uint32_t firstColumn,
+                          int)
     {
         ReferenceRow(src, dst, w, ref, firstColumn);
     }
     template <bool kGain>
     static void ReferenceOffset(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
-                                uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain)
+                                uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain, int)
     {
         ReferenceOffsetRow<kGain>(src, dst, w, ref, firstColumn, offset, gain);
     }
     template <bool kGain>
     static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset, const uint8_t*,
-                       const uint8_t*, const uint16_t* gain)
+                       const uint8_t*, const uint16_t* gain, int)
     {
         OffsetRow<kGain>(src, dst, w, offset, gain);
     }
@@ -156,15 +161,15 @@ KV_ALWAYS_INLINE void CorrectReferencedRows(const KvCorrectionJob& job)
         uint8_t* dst = job.corrected + size_t(r) * w;
         const RowReference ref(ComputeReferenceLevels(rawRow), *job.slopes);
         if (job.offsetMap == nullptr)
-            Rows::Reference(src, dst, w, ref, job.firstColumn);
+            Rows::Reference(src, dst, w, ref, job.firstColumn, job.shift);
         else if (job.gainMap == nullptr)
             Rows::template ReferenceOffset<false>(src, dst, w, ref, job.firstColumn,
-                                                  job.offsetMap + size_t(r) * job.mapStride, nullptr);
+                                                  job.offsetMap + size_t(r) * job.mapStride, nullptr, job.shift);
         else
             Rows::template ReferenceOffset<true>(src, dst, w, ref, job.firstColumn,
                                                  job.offsetMap + size_t(r) * job.mapStride,
-                                                 job.gainMap + size_t(r) * job.mapStride);
-        if (job.shift != 0)
+                                                 job.gainMap + size_t(r) * job.mapStride, job.shift);
+        if (!Rows::kShiftsOnStore && job.shift != 0)
             ShiftPixels(dst, w, job.shift);
     }
 }
@@ -181,14 +186,18 @@ KV_ALWAYS_INLINE void CorrectOffsetRows(const KvCorrectionJob& job)
         const bool stepped = job.offsetStepsLow != nullptr;
         const uint8_t* stepsLow = stepped ? job.offsetStepsLow + mapRow : nullptr;
         const uint8_t* stepsHigh = stepped ? job.offsetStepsHigh + mapRow : nullptr;
-        if (job.offsetMap == nullptr)
+        if (job.offsetMap == nullptr) {
             std::memcpy(dst, src, w);
-        else if (job.gainMap == nullptr)
-            Rows::template Offset<false>(src, dst, w, job.offsetMap + mapRow, stepsLow, stepsHigh, nullptr);
+            if (job.shift != 0)
+                ShiftPixels(dst, w, job.shift);
+            continue;
+        }
+        if (job.gainMap == nullptr)
+            Rows::template Offset<false>(src, dst, w, job.offsetMap + mapRow, stepsLow, stepsHigh, nullptr, job.shift);
         else
             Rows::template Offset<true>(src, dst, w, job.offsetMap + mapRow, stepsLow, stepsHigh,
-                                        job.gainMap + mapRow);
-        if (job.shift != 0)
+                                        job.gainMap + mapRow, job.shift);
+        if (!Rows::kShiftsOnStore && job.shift != 0)
             ShiftPixels(dst, w, job.shift);
     }
 }

@@ -14,6 +14,8 @@ namespace {
 // they interleave bytes within each 128-bit half (pixels 0-7 and 16-23, then 8-15 and 24-31),
 // which the final pack undoes; 16-bit gains are loaded in the same order.
 struct Avx2Rows {
+    static constexpr bool kShiftsOnStore = false;
+
     // Bytes 0xFF in the lanes of odd columns, for a block starting at a column of that parity.
     KV_AVX2 static __m256i OddColumnBytes(uint32_t firstColumn)
     {
@@ -58,7 +60,7 @@ struct Avx2Rows {
     // clamped is (A +sat m) -sat B. Both are (A +sat F) -sat (B +sat R) with F = m, R = 0 for a
     // falling slope and F = 0, R = m for a rising one.
     KV_AVX2 static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
-                                  uint32_t firstColumn)
+                                  uint32_t firstColumn, int)
     {
         const __m256i oddColumns = OddColumnBytes(firstColumn);
         const __m256i starts = ByParity(ref.startEven, ref.startOdd, oddColumns);
@@ -120,7 +122,7 @@ struct Avx2Rows {
 
     template <bool kGain>
     KV_AVX2 static void ReferenceOffset(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
-                                        uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain)
+                                        uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain, int)
     {
         const __m256i oddColumns = OddColumnBytes(firstColumn);
         const auto level = [](int start) { return start >= 48 ? start - 48 : 48 - start; };
@@ -170,7 +172,7 @@ struct Avx2Rows {
 
     template <bool kGain>
     KV_AVX2 static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset,
-                               const uint8_t* stepsLow, const uint8_t* stepsHigh, const uint16_t* gain)
+                               const uint8_t* stepsLow, const uint8_t* stepsHigh, const uint16_t* gain, int)
     {
         uint32_t k = 0;
         if (stepsLow != nullptr) {

@@ -12,9 +12,28 @@ namespace {
 
 // 64 pixels at a time, the last ones of a row under a mask, so no pixel goes the plain way.
 // Where 16-bit lanes are needed, lane j of one vector holds pixel 2j and of another pixel 2j + 1:
-// both come from the pixel bytes by masking or shifting in place, and go back by one shift and
-// an or, so no byte crosses a lane on the way.
+// both come from the pixel bytes by masking or shifting in place, and go back by a shift and an
+// or, or by a pack and a byte shuffle, so no interleaving is needed on the way.
 struct Avx512Rows {
+    static constexpr bool kShiftsOnStore = true;
+
+    // The row stage's shift of the rows below the repair row, applied to each block as it is
+    // stored rather than in a pass of its own: a saturating add, then a saturating subtract.
+    struct StoreShift {
+        __m512i up, down;
+        bool any;
+
+        KV_AVX512 explicit StoreShift(int shift)
+            : up(_mm512_set1_epi8(char(shift > 0 ? shift : 0))), down(_mm512_set1_epi8(char(shift < 0 ? -shift : 0))),
+              any(shift != 0)
+        {
+        }
+
+        KV_AVX512 __m512i operator()(__m512i v) const
+        {
+            return any ? _mm512_subs_epu8(_mm512_adds_epu8(v, up), down) : v;
+        }
+    };
     // Loads of a full block, or of a row's last pixels under their mask; masked-off bytes are not
     // read.
     template <bool kTail>
@@ -62,17 +81,6 @@ struct Avx512Rows {
     KV_AVX512 static __m512i Words(uint16_t v)
     {
         return _mm512_set1_epi16(int16_t(v));
-    }
-
-    // The even pixels' bytes, and the odd ones', as 16-bit lanes.
-    KV_AVX512 static __m512i EvenPixels(__m512i bytes)
-    {
-        return _mm512_and_si512(bytes, Words(0x00FF));
-    }
-
-    KV_AVX512 static __m512i OddPixels(__m512i bytes)
-    {
-        return _mm512_srli_epi16(bytes, 8);
     }
 
     // Bytes again from even and odd lanes of 0..255.
@@ -126,6 +134,7 @@ struct Avx512Rows {
         const uint8_t* magnitudeOdd;
         __m512i starts;
         __mmask64 oddColumns, falling;
+        StoreShift shift;
 
         template <bool kTail>
         KV_AVX512 void Run(uint32_t k, __mmask64 mask) const
@@ -138,7 +147,7 @@ struct Avx512Rows {
             const __m512i b = _mm512_subs_epu8(starts, p);
             const __m512i above = _mm512_mask_adds_epu8(a, falling, a, m);
             const __m512i below = _mm512_mask_adds_epu8(b, ~falling, b, m);
-            Store64<kTail>(dst + k, _mm512_subs_epu8(above, below), mask);
+            Store64<kTail>(dst + k, shift(_mm512_subs_epu8(above, below)), mask);
         }
     };
 
@@ -151,7 +160,7 @@ struct Avx512Rows {
     }
 
     KV_AVX512 static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
-                                    uint32_t firstColumn)
+                                    uint32_t firstColumn, int shift)
     {
         const __mmask64 odd = OddColumns(firstColumn);
         const __mmask64 falling = (ref.signEven < 0 ? ~odd : 0) | (ref.signOdd < 0 ? odd : 0);
@@ -162,7 +171,8 @@ struct Avx512Rows {
                                       _mm512_mask_mov_epi8(_mm512_set1_epi8(char(ref.startEven)), odd,
                                                            _mm512_set1_epi8(char(ref.startOdd))),
                                       odd,
-                                      falling};
+                                      falling,
+                                      StoreShift(shift)};
         ForEachBlock(w, block);
     }
 
@@ -205,6 +215,7 @@ struct Avx512Rows {
         const uint8_t* magnitudeOdd;
         __mmask64 oddColumns;
         ReferenceOffsetParity evenPixels, oddPixels;
+        StoreShift shift;
 
         template <bool kTail>
         KV_AVX512 void Run(uint32_t k, __mmask64 mask) const
@@ -221,13 +232,13 @@ struct Avx512Rows {
                 even = Gain(Clamp255(even), gainEven);
                 odd = Gain(Clamp255(odd), gainOdd);
             }
-            Store64<kTail>(dst + k, JoinClampedPixels(even, odd), mask);
+            Store64<kTail>(dst + k, shift(JoinClampedPixels(even, odd)), mask);
         }
     };
 
     template <bool kGain>
     KV_AVX512 static void ReferenceOffset(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
-                                          uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain)
+                                          uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain, int shift)
     {
         // Even pixels of a block lie in columns of firstColumn's parity.
         const bool oddFirst = (firstColumn & 1) != 0;
@@ -243,7 +254,8 @@ struct Avx512Rows {
                                                    ref.magnitudeOdd + firstColumn,
                                                    OddColumns(firstColumn),
                                                    ReferenceOffsetParity(false, signEvenPixels, startEvenPixels),
-                                                   ReferenceOffsetParity(true, signOddPixels, startOddPixels)};
+                                                   ReferenceOffsetParity(true, signOddPixels, startOddPixels),
+                                                   StoreShift(shift)};
         ForEachBlock(w, block);
     }
 
@@ -264,6 +276,7 @@ struct Avx512Rows {
         const uint8_t* offset;
         const uint16_t* gain;
         __m512i low0, low1, low2, low3, high2, high3;
+        StoreShift shift;
 
         template <bool kTail>
         KV_AVX512 void Run(uint32_t k, __mmask64 mask) const
@@ -290,16 +303,16 @@ struct Avx512Rows {
             if (kGain) {
                 __m512i gainEven, gainOdd;
                 LoadGains<kTail>(gain + k, mask, gainEven, gainOdd);
-                Store64<kTail>(dst + k, JoinClampedPixels(Gain(even, gainEven), Gain(odd, gainOdd)), mask);
+                Store64<kTail>(dst + k, shift(JoinClampedPixels(Gain(even, gainEven), Gain(odd, gainOdd))), mask);
             } else {
-                Store64<kTail>(dst + k, JoinPixels(even, odd), mask);
+                Store64<kTail>(dst + k, shift(JoinPixels(even, odd)), mask);
             }
         }
     };
 
     template <bool kGain>
     KV_AVX512 static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset, const uint8_t*,
-                                 const uint8_t*, const uint16_t* gain)
+                                 const uint8_t*, const uint16_t* gain, int shift)
     {
         const StepTables& steps = Steps();
         const OffsetBlock<kGain> block = {src,
@@ -311,7 +324,8 @@ struct Avx512Rows {
                                           _mm512_load_si512(steps.low + 128),
                                           _mm512_load_si512(steps.low + 192),
                                           _mm512_load_si512(steps.high + 128),
-                                          _mm512_load_si512(steps.high + 192)};
+                                          _mm512_load_si512(steps.high + 192),
+                                          StoreShift(shift)};
         ForEachBlock(w, block);
     }
 };

@@ -1,6 +1,7 @@
 // The building blocks of the per-pixel correction stages shared by their copies (plain C++,
 // AVX2, AVX-512): the row reference of variant 3, the plain row functions, the row loops that a
-// copy fills with its row functions, and the step tables of the offset stage.
+// copy fills with its row functions, the row stage's shift, and the step tables of the offset
+// stage.
 #ifndef KV_CORRECTION_KERNELS_H
 #define KV_CORRECTION_KERNELS_H
 

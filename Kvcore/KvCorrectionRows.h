@@ -28,7 +28,8 @@ struct KvCorrectionJob {
     const uint8_t* offsetStepsLow;
     const uint8_t* offsetStepsHigh;
     // Added to every corrected pixel, clamped to 0..255 (-255..255; the row stage's lower rows).
-    // Each row is shifted right after its correction, while it is still in the processor's cache.
+    // A copy shifts each row as it stores it, or right after correcting it, while the row is still
+    // in the processor's cache.
     int32_t shift;
 };
 

@@ -34,6 +34,7 @@ struct Avx512Rows {
             return any ? _mm512_subs_epu8(_mm512_adds_epu8(v, up), down) : v;
         }
     };
+
     // Loads of a full block, or of a row's last pixels under their mask; masked-off bytes are not
     // read.
     template <bool kTail>
@@ -151,8 +152,8 @@ struct Avx512Rows {
         }
     };
 
-    // Bytes 0xFF (mask bits) of the lanes of odd columns, for a block starting at a column of
-    // firstColumn's parity.
+    // The mask bits of the lanes of odd columns, for a block starting at a column of firstColumn's
+    // parity.
     KV_AVX512 static __mmask64 OddColumns(uint32_t firstColumn)
     {
         const __mmask64 oddFirst = 0x5555555555555555ull;

@@ -47,12 +47,11 @@ struct Avx2Rows {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
 
-    // min(255, (t x g) >> 10) for t <= 255: the 32-bit product from its two 16-bit halves.
+    // (t x g) >> 10 for t <= 255, at most 16319 (the final pack clamps it to 255): as 64 t still
+    // fits 16 bits, it is the high half of the product of 64 t and g.
     KV_AVX2 static __m256i Gain(__m256i t, __m256i gain)
     {
-        const __m256i low = _mm256_mullo_epi16(t, gain);
-        const __m256i high = _mm256_mulhi_epu16(t, gain); // at most 254
-        return _mm256_or_si256(_mm256_slli_epi16(high, 6), _mm256_srli_epi16(low, 10));
+        return _mm256_mulhi_epu16(_mm256_slli_epi16(t, 6), gain);
     }
 
     // Variant 3 without the offset stage, in bytes: with A = p -sat start and B = start -sat p (one

@@ -118,11 +118,11 @@ struct Avx512Rows {
         return _mm512_min_epi16(_mm512_max_epi16(t, _mm512_setzero_si512()), Words(255));
     }
 
-    // (t x g) >> 10 for t <= 255, at most 16319: the 32-bit product from its two 16-bit halves.
+    // (t x g) >> 10 for t <= 255, at most 16319: as 64 t still fits 16 bits, it is the high half
+    // of the product of 64 t and g.
     KV_AVX512 static __m512i Gain(__m512i t, __m512i g)
     {
-        return _mm512_or_si512(_mm512_slli_epi16(_mm512_mulhi_epu16(t, g), 6),
-                               _mm512_srli_epi16(_mm512_mullo_epi16(t, g), 10));
+        return _mm512_mulhi_epu16(_mm512_slli_epi16(t, 6), g);
     }
 
     // Variant 3 without the offset stage, in bytes, as the AVX2 copy computes it: with A = p -sat

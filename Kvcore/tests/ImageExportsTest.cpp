@@ -141,7 +141,9 @@ TEST_F(ImageExports, CorrectionWithCalibrationFile)
         EXPECT_EQ(CalibrationWriter::Words(gains), map);
 
         for (uint32_t flags : {0u, 1u, 3u, 7u}) {
-            const ReferenceWindow w = {16, 8, c.sensor.width - 40, c.sensor.height - 20, flags, 100, -20};
+            // Left edges of both parities: variant 3 takes each column's reference by its parity.
+            const uint32_t left = flags == 3 ? 16 : 17;
+            const ReferenceWindow w = {left, 8, c.sensor.width - 40, c.sensor.height - 20, flags, 100, -20};
             std::vector<uint8_t> raw(size_t(w.width + c.sensor.referenceColumns) * w.height);
             for (auto& b : raw)
                 b = uint8_t(random());

@@ -8,6 +8,7 @@
 #include "KvNames.h"
 #include "OsPlatform.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -313,7 +314,9 @@ KeptValues ReadKeptValues(KvCameraHandle camera)
 }
 
 // Closes the camera and checks that the close wrote its configuration file anew, with the values
-// the camera held. The write time tells a file written now from one an earlier run left.
+// the camera held. The write time tells a file written now from one written before. The system
+// stamps files from a coarse clock (milliseconds), so a file written shortly before the close can
+// carry the same time as the close's own write: an existing file is first dated an hour back.
 SelftestCheck CheckConfigurationFile(KvToolCamera* camera)
 {
     int32_t number = SelftestInfo(camera->handle, KV_INFO_CAMERA_NUMBER);
@@ -325,8 +328,12 @@ SelftestCheck CheckConfigurationFile(KvToolCamera* camera)
     std::error_code error;
     std::filesystem::file_time_type before{};
     bool existed = located && std::filesystem::exists(path, error);
-    if (existed)
-        before = std::filesystem::last_write_time(path, error);
+    if (existed) {
+        before = std::filesystem::last_write_time(path, error) - std::chrono::hours(1);
+        std::filesystem::last_write_time(path, before, error);
+        if (error)
+            before = std::filesystem::last_write_time(path, error);
+    }
 
     KvStatus status = KvCloseCamera(camera->handle);
     camera->handle = nullptr;

@@ -27,8 +27,18 @@ check() { # description, command...
 }
 wine() { "$WINELOADER" "$@"; }
 reg_value() { # key value -> data, or nothing when the value is absent (an answer, not a failure)
-  { wine reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' |
-    awk -v v="$2" '$1 == v { $1 = ""; $2 = ""; sub(/^  */, ""); print }'
+  # reg.exe answers an absent value and its own failure alike (exit 1, no data), and under load
+  # it has failed now and then: a missing value is asked for three times, and what reg.exe said
+  # goes to the log.
+  local attempt out
+  for attempt in 1 2 3; do
+    if out=$(wine reg query "$1" /v "$2" 2>&1); then
+      break
+    fi
+    echo "reg query $1 /v $2 (attempt $attempt): $(tr -d '\r' <<<"$out" | tail -1)" >&2
+    sleep 1
+  done
+  tr -d '\r' <<<"$out" | awk -v v="$2" '$1 == v { $1 = ""; $2 = ""; sub(/^  */, ""); print }'
 }
 envkey='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
 

@@ -125,16 +125,28 @@ struct Avx512Rows {
         return _mm512_mulhi_epu16(_mm512_slli_epi16(t, 6), g);
     }
 
+    // Variant 3: the slope magnitude parts of a block's columns, each from its parity's table row.
+    struct ColumnMagnitudes {
+        const uint8_t* even; // the table rows from the window's first column on
+        const uint8_t* odd;
+        __mmask64 oddColumns;
+
+        template <bool kTail>
+        KV_AVX512 __m512i Load(uint32_t k, __mmask64 mask) const
+        {
+            return _mm512_mask_mov_epi8(Load64<kTail>(even + k, mask), oddColumns, Load64<kTail>(odd + k, mask));
+        }
+    };
+
     // Variant 3 without the offset stage, in bytes, as the AVX2 copy computes it: with A = p -sat
     // start and B = start -sat p, the pixel is (A +sat m) -sat B on a falling slope and A -sat
     // (B +sat m) on a rising one; the mask of falling lanes picks where m goes.
     struct ReferenceBlock {
         const uint8_t* src;
         uint8_t* dst;
-        const uint8_t* magnitudeEven;
-        const uint8_t* magnitudeOdd;
+        ColumnMagnitudes magnitudes;
         __m512i starts;
-        __mmask64 oddColumns, falling;
+        __mmask64 falling;
         StoreShift shift;
 
         template <bool kTail>
@@ -142,8 +154,7 @@ struct Avx512Rows {
         {
             Prefetch<kTail>(src, k);
             const __m512i p = Load64<kTail>(src + k, mask);
-            const __m512i m = _mm512_mask_mov_epi8(Load64<kTail>(magnitudeEven + k, mask), oddColumns,
-                                                   Load64<kTail>(magnitudeOdd + k, mask));
+            const __m512i m = magnitudes.Load<kTail>(k, mask);
             const __m512i a = _mm512_subs_epu8(p, starts);
             const __m512i b = _mm512_subs_epu8(starts, p);
             const __m512i above = _mm512_mask_adds_epu8(a, falling, a, m);
@@ -167,11 +178,9 @@ struct Avx512Rows {
         const __mmask64 falling = (ref.signEven < 0 ? ~odd : 0) | (ref.signOdd < 0 ? odd : 0);
         const ReferenceBlock block = {src,
                                       dst,
-                                      ref.magnitudeEven + firstColumn,
-                                      ref.magnitudeOdd + firstColumn,
+                                      {ref.magnitudeEven + firstColumn, ref.magnitudeOdd + firstColumn, odd},
                                       _mm512_mask_mov_epi8(_mm512_set1_epi8(char(ref.startEven)), odd,
                                                            _mm512_set1_epi8(char(ref.startOdd))),
-                                      odd,
                                       falling,
                                       StoreShift(shift)};
         ForEachBlock(w, block);
@@ -212,9 +221,7 @@ struct Avx512Rows {
         uint8_t* dst;
         const uint8_t* offset;
         const uint16_t* gain;
-        const uint8_t* magnitudeEven;
-        const uint8_t* magnitudeOdd;
-        __mmask64 oddColumns;
+        ColumnMagnitudes magnitudes;
         ReferenceOffsetParity evenPixels, oddPixels;
         StoreShift shift;
 
@@ -224,8 +231,7 @@ struct Avx512Rows {
             Prefetch<kTail>(src, k);
             Prefetch<kTail>(offset, k);
             const __m512i p = Load64<kTail>(src + k, mask), o = Load64<kTail>(offset + k, mask);
-            const __m512i m = _mm512_mask_mov_epi8(Load64<kTail>(magnitudeEven + k, mask), oddColumns,
-                                                   Load64<kTail>(magnitudeOdd + k, mask));
+            const __m512i m = magnitudes.Load<kTail>(k, mask);
             __m512i even = evenPixels.Above(p, o, m), odd = oddPixels.Above(p, o, m);
             if (kGain) {
                 __m512i gainEven, gainOdd;
@@ -251,9 +257,8 @@ struct Avx512Rows {
                                                    dst,
                                                    offset,
                                                    gain,
-                                                   ref.magnitudeEven + firstColumn,
-                                                   ref.magnitudeOdd + firstColumn,
-                                                   OddColumns(firstColumn),
+                                                   {ref.magnitudeEven + firstColumn, ref.magnitudeOdd + firstColumn,
+                                                    OddColumns(firstColumn)},
                                                    ReferenceOffsetParity(false, signEvenPixels, startEvenPixels),
                                                    ReferenceOffsetParity(true, signOddPixels, startOddPixels),
                                                    StoreShift(shift)};

@@ -11,6 +11,7 @@ packages=(
   googletest libbenchmark-dev
   python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-mypy
   nsis
+  zlib1g-dev libz-mingw-w64-dev nlohmann-json3-dev libtiff-tools python3-tifffile
 )
 
 missing=()

@@ -1,8 +1,12 @@
 """Discovers the cameras, sets the first one up, records, and corrects a frame into a PNG file.
 
 Usage: python3 discover_and_correct.py [SERIAL_FOLDER] [OUT.png]
-SERIAL_FOLDER holds Camera Link serial libraries (the kit's folder of libclsersim.so or
-clsersim.dll for the simulated camera); without it the machine's serial directory is searched.
+SERIAL_FOLDER holds Camera Link serial libraries: the kit's folder of libclsersim.so or
+clsersim.dll for the simulated camera, or the folder kvcore.simulated_serial_dir() gives when
+kvcore is installed from the kit's wheel. Without it the machine's serial directory is searched.
+
+The correction uses the stages whose maps the camera's calibration file holds and says which;
+without a calibration file the frame is written as the reference stage leaves it.
 """
 
 from __future__ import annotations
@@ -59,9 +63,16 @@ def main() -> int:
         raw = np.empty((rows, row_bytes), dtype=np.uint8)
         raw[:, : correction.reference_columns] = 16
         raw[:, correction.reference_columns :] = (np.arange(correction.width) * 255 // correction.width)[None, :]
-        corrected = correction.correct(raw, flags=kvcore.CorrectionFlag.OFFSET | kvcore.CorrectionFlag.GAIN)
+        # Only the stages whose maps the file holds: a stage without its map would darken or
+        # blacken the frame, and the package refuses it (kvcore.MissingMapError).
+        stages = correction.available_stages()
+        held = correction.calibration
+        print(f"calibration file {held.path}: {held.problem or 'holds ' + held.describe()}")
+        corrected = correction.correct(raw, flags=stages)
+    applied = {kvcore.CorrectionFlag.NONE: "no map (the frame as the reference stage leaves it)",
+               kvcore.CorrectionFlag.OFFSET: "offset map 0 only"}.get(stages, "offset map 0 and gain map 0")
     write_png(out_path, corrected)
-    print(f"corrected {corrected.shape[1]}x{corrected.shape[0]} frame written to {out_path}")
+    print(f"{corrected.shape[1]}x{corrected.shape[0]} frame corrected with {applied} written to {out_path}")
     return 0
 
 

@@ -7,12 +7,24 @@
 
 Threads: the driver is single-threaded by design. The package serialises every driver call with
 one lock, so it may be used from several threads; calls then run one after another.
+
+Ctrl-C: Python takes it when the running driver call returns (a discovery, an open, an EEPROM
+write wait for their cameras); the call is never cut off halfway.
 """
 
 from ._version import __version__
+from .calibration import CalibrationFile
 from .camera import Camera
 from .correction import Correction
-from .driver import CameraDescriptor, baud_rate, discover, library_path, set_baud_rate, version
+from .driver import (
+    CameraDescriptor,
+    baud_rate,
+    discover,
+    library_path,
+    set_baud_rate,
+    simulated_serial_dir,
+    version,
+)
 from .enums import BaudRate, Command, CorrectionFlag, InfoItem, Parameter, Status
 from .errors import (
     BufferTooSmall,
@@ -24,6 +36,7 @@ from .errors import (
     InvalidValue,
     KvError,
     LibraryNotFoundError,
+    MissingMapError,
     NoBuffer,
     NoMemory,
     NotAvailable,
@@ -34,6 +47,7 @@ __all__ = [
     "__version__",
     "BaudRate",
     "BufferTooSmall",
+    "CalibrationFile",
     "Camera",
     "CameraDescriptor",
     "ClosedError",
@@ -48,6 +62,7 @@ __all__ = [
     "InvalidValue",
     "KvError",
     "LibraryNotFoundError",
+    "MissingMapError",
     "NoBuffer",
     "NoMemory",
     "NotAvailable",
@@ -58,5 +73,6 @@ __all__ = [
     "discover",
     "library_path",
     "set_baud_rate",
+    "simulated_serial_dir",
     "version",
 ]

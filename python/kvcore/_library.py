@@ -3,6 +3,9 @@
 The order: the file named by the environment variable KVCORE_LIBRARY, else the copy shipped
 inside this package (in ``_lib``), else the system's own search. Loading itself is passed in,
 so that this module stays free of ctypes and the order can be tested without loading anything.
+
+The wheels also carry the simulated camera's serial library, in a folder of its own
+(``_lib/simulated``), so that discovery in that folder finds the simulated cameras and nothing else.
 """
 
 from __future__ import annotations
@@ -17,6 +20,7 @@ from .errors import LibraryNotFoundError
 
 ENVIRONMENT_VARIABLE = "KVCORE_LIBRARY"
 PACKAGED_FOLDER = Path(__file__).resolve().parent / "_lib"
+SIMULATED_FOLDER = PACKAGED_FOLDER / "simulated"
 
 _Library = TypeVar("_Library")
 
@@ -24,6 +28,21 @@ _Library = TypeVar("_Library")
 def library_file_name(platform: str = sys.platform) -> str:
     """The driver's file name on this platform: Kvcore.dll on Windows, libkvcore.so elsewhere."""
     return "Kvcore.dll" if platform == "win32" else "libkvcore.so"
+
+
+def simulated_file_name(platform: str = sys.platform) -> str:
+    """The simulated camera's serial library: clsersim.dll on Windows, libclsersim.so elsewhere."""
+    return "clsersim.dll" if platform == "win32" else "libclsersim.so"
+
+
+def simulated_serial_dir(folder: Path = SIMULATED_FOLDER, platform: str = sys.platform) -> Path:
+    """The folder of the simulated camera that the package carries; FileNotFoundError without one."""
+    if not (folder / simulated_file_name(platform)).is_file():
+        raise FileNotFoundError(
+            f"this copy of kvcore carries no simulated camera ({folder / simulated_file_name(platform)} is missing): "
+            "the kit's wheels carry it; with a copy installed from the source folder pass the kit's folder of "
+            "libclsersim.so (linux-x64/lib) or clsersim.dll (x64) to discover() instead")
+    return folder
 
 
 def system_names(platform: str = sys.platform) -> list[str]:

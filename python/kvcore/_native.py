@@ -14,7 +14,7 @@ import operator
 import os
 import sys
 import threading
-from typing import Any, Callable, Optional
+from typing import Any, Callable, Optional, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -91,7 +91,6 @@ class _Driver:
     """The loaded library with every function bound to its prototype."""
 
     def __init__(self, library: ctypes.CDLL) -> None:
-        self.path: str = library._name
         for name, argtypes in _PROTOTYPES.items():
             try:
                 function = getattr(library, name)
@@ -102,9 +101,34 @@ class _Driver:
             function.argtypes = argtypes
             function.restype = _i32
             setattr(self, name, function)
+        self.path = _loaded_file(library, self.KvGetVersion)
 
     def __getattr__(self, name: str) -> Callable[..., int]:  # the bound functions, for mypy
         raise AttributeError(name)
+
+
+class _DlInfo(ctypes.Structure):
+    _fields_ = [("dli_fname", ctypes.c_char_p), ("dli_fbase", _ptr), ("dli_sname", ctypes.c_char_p),
+                ("dli_saddr", _ptr)]
+
+
+def _loaded_file(library: ctypes.CDLL, function: Any) -> str:
+    """The absolute path of the file the library was loaded from, also when the system's search
+    found it by a bare name."""
+    if sys.platform == "win32":
+        buffer = ctypes.create_unicode_buffer(32768)
+        if ctypes.windll.kernel32.GetModuleFileNameW(ctypes.c_void_p(library._handle), buffer, len(buffer)):
+            return buffer.value
+        return os.path.abspath(library._name)
+    # dladdr names the object a loaded address belongs to, as the loader opened it.
+    dladdr = getattr(ctypes.CDLL(None), "dladdr", None)
+    info = _DlInfo()
+    if dladdr is not None:
+        dladdr.argtypes = [_ptr, ctypes.POINTER(_DlInfo)]
+        dladdr.restype = ctypes.c_int
+        if dladdr(ctypes.cast(function, _ptr), ctypes.byref(info)) and info.dli_fname:
+            return os.path.abspath(os.fsdecode(info.dli_fname))
+    return os.path.abspath(library._name)
 
 
 _driver: Optional[_Driver] = None
@@ -127,7 +151,7 @@ def driver() -> _Driver:
 
 
 def library_path() -> str:
-    """The path or name the driver was loaded from."""
+    """The absolute path of the driver's file."""
     return driver().path
 
 
@@ -190,28 +214,37 @@ def unload_driver() -> None:
 # ---- Discovery ----
 
 
-def _encode_directory(directory: str | os.PathLike[str]) -> bytes:
-    text = os.fspath(directory)
-    if "\0" in text:
-        raise ValueError(f"directory {text!r} contains a NUL character")
-    if sys.platform == "win32":
-        try:
-            return text.encode(_TEXT_ENCODING, "strict")
-        except UnicodeEncodeError:
-            raise ValueError(f"directory {text!r} cannot be written in the ANSI code page") from None
-    return os.fsencode(text)
+Directory = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
+
+def _encode_directory(directory: Directory) -> bytes:
+    path = os.fspath(directory)
+    if (isinstance(path, str) and "\0" in path) or (isinstance(path, bytes) and b"\0" in path):
+        raise ValueError(f"directory {path!r} contains a NUL character")
+    if sys.platform != "win32":
+        return os.fsencode(path)  # bytes stay as given: Linux file names are bytes
+    text = os.fsdecode(path)  # Python's bytes paths on Windows are UTF-8; the driver takes ANSI
+    try:
+        return text.encode(_TEXT_ENCODING, "strict")
+    except UnicodeEncodeError:
+        raise ValueError(f"directory {text!r} cannot be written in the ANSI code page") from None
 
 
 def decode_text(raw: bytes) -> str:
     return raw.split(b"\0", 1)[0].decode(_TEXT_ENCODING, "replace")
 
 
-def enum_cameras(directory: str | os.PathLike[str] | None) -> list[dict[str, Any]]:
+# Room for every camera a machine plausibly has in the first discovery.
+FIRST_ROOM = 256
+
+
+def enum_cameras(directory: Directory | None) -> list[dict[str, Any]]:
     """Every descriptor of one discovery, as dicts of the C field names."""
     encoded = None if directory is None else _encode_directory(directory)
-    # Room for every camera a machine plausibly has; a full array means there may be more, and
-    # discovery runs again with twice the room (it starts over each time, so the result is whole).
-    capacity = 256
+    # The driver fills at most the room given and says how many it copied: a full array means
+    # there may be more, and discovery runs again with twice the room (it starts over each
+    # time, so the result is whole).
+    capacity = FIRST_ROOM
     while True:
         cameras = (CameraDescriptorStruct * capacity)()
         count = _u32(capacity)

@@ -8,9 +8,10 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
+from ._owner import HandleOwner
 from .driver import CameraDescriptor
 from .enums import Command, InfoItem, Parameter
-from .errors import ClosedError
+from .errors import ClosedError, InvalidId, InvalidValue, KvError, NotAvailable
 
 
 class _ParameterProperty:
@@ -38,11 +39,14 @@ class _ParameterProperty:
         camera.set(self.parameter.display_name, value)
 
 
-class Camera:
+class Camera(HandleOwner):
     """An open camera of the last discovery (``KvOpenCamera``).
 
     Use it as a context manager, or call :meth:`close`: closing saves the camera's
     configuration file and frees its serial port. After close every method raises ClosedError.
+    A camera never closed is closed when it is collected or when the program ends, with a
+    ResourceWarning, so its configuration file is still written. Only the parameters and the
+    attributes below can be set: a misspelt name raises AttributeError.
 
     key: the ``key`` of a :class:`CameraDescriptor` (or the descriptor itself) from
     :func:`kvcore.discover`; :class:`kvcore.NotFound` when the last discovery has no such key.
@@ -64,14 +68,16 @@ class Camera:
     trigger_in_cfg = _ParameterProperty(Parameter.TRIGGER_IN_CFG)
     post_trigger_frame = _ParameterProperty(Parameter.POST_TRIGGER_FRAME)
 
+    __slots__ = ("key", "width", "height")
+
     def __init__(self, key: int | CameraDescriptor) -> None:
         self.key = key.key if isinstance(key, CameraDescriptor) else int(key)
-        self._handle: Optional[int] = None
-        self._handle = _native.open_camera(self.key)
+        self._own(_native.open_camera(self.key), _native.close_camera, f"kvcore.Camera with key {self.key}")
         try:
             # The row mask has one byte per sensor row.
-            self.height = _native.get_camera_info(self._handle, InfoItem.HEIGHT)
-            self.width = _native.get_camera_info(self._handle, InfoItem.WIDTH)
+            with _native.LOCK:
+                self.height = _native.get_camera_info(self._open_handle(), InfoItem.HEIGHT)
+                self.width = _native.get_camera_info(self._open_handle(), InfoItem.WIDTH)
         except BaseException:
             self.close()
             raise
@@ -81,14 +87,9 @@ class Camera:
     def close(self) -> None:
         """Saves the configuration file and closes the camera. Closing again does nothing."""
         with _native.LOCK:
-            handle, self._handle = self._handle, None
+            handle = self._release()
             if handle is not None:
                 _native.close_camera(handle)
-
-    @property
-    def closed(self) -> bool:
-        """True once the camera is closed."""
-        return self._handle is None
 
     def __enter__(self) -> Camera:
         return self
@@ -125,14 +126,19 @@ class Camera:
         if parameter is Parameter.ROW_MASK:
             return self.row_mask
         with _native.LOCK:
-            return _native.get_parameter(self._open_handle(), parameter)
+            try:
+                return _native.get_parameter(self._open_handle(), parameter)
+            except NotAvailable as error:
+                raise _naming(error, f"{parameter.display_name} cannot be given for this camera with its present "
+                                     "settings") from None
 
     def set(self, name: str | Parameter, value: int | npt.ArrayLike) -> None:
         """Sets a parameter by its name and writes it to the camera.
 
         Raises :class:`kvcore.InvalidValue` when the value is out of range and
         :class:`kvcore.InvalidId` for a read-only parameter; the camera keeps its setting then.
-        "RowMask" takes what :attr:`row_mask` takes.
+        Both name the parameter, and InvalidValue its present range ("must lie in 1..19999
+        now"), which follows other settings. "RowMask" takes what :attr:`row_mask` takes.
         """
         parameter = Parameter.from_name(name)
         if parameter is Parameter.ROW_MASK:
@@ -140,8 +146,27 @@ class Camera:
             return
         if not isinstance(value, (int, np.integer)):
             raise TypeError(f'"{parameter.display_name}" takes an int, not {type(value).__name__}')
+        what = f"{parameter.display_name}={int(value)} refused"
         with _native.LOCK:
-            _native.set_parameter(self._open_handle(), parameter, int(value))
+            handle = self._open_handle()
+            if not 0 <= value <= 0xFFFFFFFF:  # ctypes would cut it to another 32-bit value
+                raise ValueError(f"{what}: {self._range_text(handle, parameter)}; nothing was applied")
+            try:
+                _native.set_parameter(handle, parameter, int(value))
+            except InvalidValue as error:
+                raise _naming(error, f"{what}: {self._range_text(handle, parameter)}") from None
+            except InvalidId as error:
+                if not parameter.read_only:
+                    raise
+                raise _naming(error, f"{what}: it is read only; the camera derives it from other settings") from None
+
+    @staticmethod
+    def _range_text(handle: int, parameter: Parameter) -> str:
+        try:
+            low, high = _native.get_parameter_range(handle, parameter)
+        except KvError:
+            return "the value is out of its range"
+        return f"the value must lie in {low}..{high} now"
 
     def range(self, name: str | Parameter) -> tuple[int, int]:
         """The range ``(minimum, maximum)`` of a parameter as it is now."""
@@ -208,14 +233,27 @@ class Camera:
             return _native.read_eeprom(self._open_handle())
 
     def write_eeprom(self, data: bytes | bytearray | memoryview) -> None:
-        """Programs the information block: data (at most 512 bytes, with the "VINF" signature at
-        offset 2), followed by zeros. Returns when the camera is done.
+        """Programs the information block: data (at most 512 bytes, with the signature "VINF" at
+        offset 2 followed by a zero byte, letters in any case), followed by zeros. Returns when
+        the camera is done; a block as :meth:`read_eeprom` gives it can be written back.
 
-        Raises ValueError for more than 512 bytes and :class:`kvcore.DeviceError` when the camera
-        refuses the block (no signature) or the transfer fails.
+        Raises ValueError, before anything is sent, for more than 512 bytes or a block without
+        the signature, and :class:`kvcore.DeviceError` when the transfer fails.
         """
-        block = bytes(data)
-        if len(block) > _native.EEPROM_BLOCK_SIZE:
-            raise ValueError(f"the information block holds {_native.EEPROM_BLOCK_SIZE} bytes, not {len(block)}")
+        block = memoryview(data).tobytes()  # a TypeError for an int, which bytes() would take as a length
+        size = _native.EEPROM_BLOCK_SIZE
         with _native.LOCK:
-            _native.write_eeprom(self._open_handle(), block)
+            handle = self._open_handle()
+            if len(block) > size:
+                raise ValueError(f"the information block holds {size} bytes, not {len(block)}; nothing was sent")
+            # The camera takes the block padded with zeros to its full size: check it as it will be sent.
+            image = block.ljust(size, b"\0")
+            if image[2:6].upper() != b"VINF" or image[6] != 0:
+                raise ValueError(f'the information block carries no signature: bytes 2 to 6 must be "VINF" and a '
+                                 f"zero byte, not {image[2:7]!r} (of {len(block)} bytes given); nothing was sent")
+            _native.write_eeprom(handle, block)
+
+
+def _naming(error: KvError, detail: str) -> KvError:
+    """The same failure of the driver, with words that name what was asked."""
+    return type(error)(int(error.code), error.function, detail)

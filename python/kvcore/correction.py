@@ -8,22 +8,32 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _native
+from ._owner import HandleOwner
+from .calibration import CalibrationFile, search_order
 from .enums import CorrectionFlag
-from .errors import ClosedError
+from .errors import ClosedError, MissingMapError
 
 # Sensor geometry of each variant: (width, height, reference columns in front of every raw row).
 _GEOMETRY = {1: (1280, 1024, 0), 2: (2320, 1728, 0), 3: (2288, 1728, 32)}
+_KNOWN_FLAGS = int(CorrectionFlag.OFFSET | CorrectionFlag.GAIN | CorrectionFlag.REPAIR_ROW)
 
 Window = tuple[int, int, int, int]
 
 
-class Correction:
+class Correction(HandleOwner):
     """A correction object for one camera number and sensor variant (1, 2 or 3).
 
     It never talks to the camera: maps come from the camera's calibration file, read when a
-    correction first asks for an index. Without a calibration file the offset stage runs on a
-    zero map and there are no maps to read. Use it as a context manager or call :meth:`close`.
+    correction first asks for an index. A correction that asks for a map the file does not give
+    is refused (:class:`kvcore.MissingMapError`) unless ``allow_missing_maps=True`` asks for the
+    driver's own behaviour: without a calibration file the offset stage runs on a zero map and the
+    gain stage is left out; with a file, a missing item leaves the map as it was (zeros at first,
+    so a missing gain map gives a black frame). Use it as a context manager or call :meth:`close`;
+    one never closed is closed when it is collected, with a ResourceWarning.
     """
+
+    __slots__ = ("camera_number", "sensor_variant", "width", "height", "reference_columns", "calibration",
+                 "_checked")
 
     def __init__(self, camera_number: int, sensor_variant: int) -> None:
         if sensor_variant not in _GEOMETRY:
@@ -31,20 +41,18 @@ class Correction:
         self.camera_number = int(camera_number)
         self.sensor_variant = int(sensor_variant)
         self.width, self.height, self.reference_columns = _GEOMETRY[self.sensor_variant]
-        self._handle: Optional[int] = None
-        self._handle = _native.image_open(self.camera_number, self.sensor_variant)
+        # The driver decides at open whether it takes maps from the file: read it at the same moment.
+        self.calibration = CalibrationFile.of_camera(self.camera_number)
+        self._checked: Optional[tuple[int, int, int]] = None  # the last (flags, offset, gain) found complete
+        handle = _native.image_open(self.camera_number, self.sensor_variant)
+        self._own(handle, _native.image_close, f"kvcore.Correction of camera {self.camera_number}")
 
     def close(self) -> None:
         """Releases the object and its maps. Closing again does nothing."""
         with _native.LOCK:
-            handle, self._handle = self._handle, None
+            handle = self._release()
             if handle is not None:
                 _native.image_close(handle)
-
-    @property
-    def closed(self) -> bool:
-        """True once the object is closed."""
-        return self._handle is None
 
     def __enter__(self) -> Correction:
         return self
@@ -61,6 +69,16 @@ class Correction:
         if self._handle is None:
             raise ClosedError(f"the correction of camera {self.camera_number} is closed")
         return self._handle
+
+    def available_stages(self, offset_index: int = 0, gain_index: int = 0) -> CorrectionFlag:
+        """The stages the calibration file gives maps for: ``OFFSET | GAIN``, ``OFFSET`` or
+        ``NONE`` (the gain stage runs only behind the offset stage)."""
+        pixels = self.width * self.height
+        if self.calibration.map_problem(CorrectionFlag.OFFSET, offset_index, pixels):
+            return CorrectionFlag.NONE
+        if self.calibration.map_problem(CorrectionFlag.GAIN, gain_index, pixels):
+            return CorrectionFlag.OFFSET
+        return CorrectionFlag.OFFSET | CorrectionFlag.GAIN
 
     def raw_shape(self, window: Optional[Window] = None) -> tuple[int, int]:
         """The shape of a raw frame of the window (default: the whole sensor): rows, then the
@@ -79,15 +97,20 @@ class Correction:
         repair_row: int = 0,
         lower_rows_offset: int = 0,
         out: Optional[npt.NDArray[np.uint8]] = None,
+        allow_missing_maps: bool = False,
     ) -> npt.NDArray[np.uint8]:
         """Corrects one raw frame and returns the corrected window (``height x width`` uint8).
 
         raw: a C-contiguous 2-D uint8 array of :meth:`raw_shape` (reference columns included).
+        flags: the stages; GAIN only together with OFFSET, as the driver runs it.
         window: ``(left, top, width, height)`` on the sensor; None for the whole sensor.
         out: a C-contiguous, writable uint8 array of the window's shape to write into; it is
         returned itself, no copy is made. Without it a new array is returned.
+        allow_missing_maps: True corrects even when the calibration file does not give the maps
+        the stages ask for, as the driver does (see the class); by default that raises
+        :class:`kvcore.MissingMapError`, naming the file and what it holds.
 
-        Every check on the arrays runs before the driver is called (TypeError, ValueError);
+        Every check runs before the driver is called (TypeError, ValueError, MissingMapError);
         nothing is written then. A window reaching beyond the sensor raises
         :class:`kvcore.InvalidArg` from the driver, which writes nothing either.
         """
@@ -100,32 +123,67 @@ class Correction:
             _check_array("out", out, (height, width))
             if not out.flags.writeable:
                 raise ValueError("out is read only")
+        stages = _check_flags(flags)
+        if stages & CorrectionFlag.OFFSET and not allow_missing_maps:
+            asked = (stages, offset_index, gain_index)
+            if asked != self._checked:  # the file was read at open: one check per choice of maps
+                self._require_maps(stages, offset_index, gain_index)
+                self._checked = asked
         with _native.LOCK:
             _native.image_correct(
-                self._open_handle(), raw, out, offset_index, gain_index, repair_row, window, int(flags),
+                self._open_handle(), raw, out, offset_index, gain_index, repair_row, window, stages,
                 lower_rows_offset,
             )
         return out
 
-    def offset_map(self, index: int = 0) -> npt.NDArray[np.uint8]:
+    def offset_map(self, index: int = 0, *, allow_missing_maps: bool = False) -> npt.NDArray[np.uint8]:
         """Offset map item ``index`` of the calibration file: ``height x width`` uint8.
 
-        Raises :class:`kvcore.NoBuffer` when there is no calibration file.
+        Raises :class:`kvcore.NoBuffer` when there is no calibration file, and
+        :class:`kvcore.MissingMapError` when the file does not hold the item, unless
+        allow_missing_maps asks for the driver's answer (the map as it was: zeros at first).
         """
+        if not allow_missing_maps and not self.calibration.problem:
+            self._require_maps(CorrectionFlag.OFFSET, index, 0)
         out = np.empty((self.height, self.width), dtype=np.uint8)
         with _native.LOCK:
             _native.image_get_correction_buffer(self._open_handle(), index, CorrectionFlag.OFFSET, out)
         return out
 
-    def gain_map(self, index: int = 0) -> npt.NDArray[np.uint16]:
+    def gain_map(self, index: int = 0, *, allow_missing_maps: bool = False) -> npt.NDArray[np.uint16]:
         """Gain map item ``index``: ``height x width`` uint16, 1024 is a gain of 1.
 
-        Raises :class:`kvcore.NoBuffer` when there is no calibration file.
+        Raises :class:`kvcore.NoBuffer` when there is no calibration file, and
+        :class:`kvcore.MissingMapError` when the file does not hold the item, unless
+        allow_missing_maps asks for the driver's answer (the map as it was: zeros at first).
         """
+        if not allow_missing_maps and not self.calibration.problem:
+            self._require_maps(CorrectionFlag.GAIN, 0, index)
         out = np.empty((self.height, self.width), dtype=np.uint16)
         with _native.LOCK:
             _native.image_get_correction_buffer(self._open_handle(), index, CorrectionFlag.GAIN, out)
         return out
+
+    def _require_maps(self, stages: int, offset_index: int, gain_index: int) -> None:
+        """Raises MissingMapError unless the file gives every map of stages whole."""
+        wanted = [(kind, index) for kind, index in ((CorrectionFlag.OFFSET, offset_index),
+                                                    (CorrectionFlag.GAIN, gain_index)) if stages & kind]
+        pixels = self.width * self.height
+        problems = [p for p in (self.calibration.map_problem(kind, index, pixels) for kind, index in wanted) if p]
+        if not problems:
+            return
+        file = self.calibration
+        asked = " and ".join(f"{'offset' if kind == CorrectionFlag.OFFSET else 'gain'} map {index}"
+                             for kind, index in wanted)
+        if file.problem:
+            text = (f"{asked} asked for, but the calibration file {file.path} {file.problem} (the driver looks in "
+                    f"{search_order()}); the driver would pass the frame through without the file's maps")
+        else:
+            text = (f"{asked} asked for, but the calibration file {file.path} {'; '.join(problems)} (it holds "
+                    f"{file.describe()}); the driver would use an empty map or the one loaded before, and an "
+                    "empty gain map blackens the frame")
+        raise MissingMapError(f"{text}. Pass allow_missing_maps=True for the driver's behaviour, or leave the "
+                              "stage out of flags", file.path, file.describe())
 
     def _window(self, window: Optional[Window]) -> Window:
         if window is None:
@@ -134,6 +192,16 @@ class Correction:
             raise ValueError(f"window is (left, top, width, height) of non-negative ints, not {window!r}")
         left, top, width, height = (int(v) for v in window)
         return left, top, width, height
+
+
+def _check_flags(flags: CorrectionFlag | int) -> int:
+    """The flags as an int; ValueError for those the driver would not honour as asked."""
+    value = int(flags)
+    if value & ~_KNOWN_FLAGS:
+        raise ValueError(f"flags {value} hold bits the correction does not know (OFFSET 1, GAIN 2, REPAIR_ROW 4)")
+    if value & CorrectionFlag.GAIN and not value & CorrectionFlag.OFFSET:
+        raise ValueError("the gain stage runs only together with the offset stage: give OFFSET | GAIN")
+    return value
 
 
 def _check_array(what: str, array: Any, shape: tuple[int, int]) -> None:

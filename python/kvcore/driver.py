@@ -5,7 +5,9 @@ from __future__ import annotations
 import dataclasses
 import os
 
-from . import _native
+from pathlib import Path
+
+from . import _library, _native
 from .enums import BaudRate, SystemParameter
 
 
@@ -42,13 +44,18 @@ def version() -> tuple[int, int]:
     return _native.get_version()
 
 
-def discover(directory: str | os.PathLike[str] | None = None) -> list[CameraDescriptor]:
+def discover(directory: str | bytes | os.PathLike[str] | os.PathLike[bytes] | None = None) -> list[CameraDescriptor]:
     """Discovers every camera on every port of every Camera Link serial library of directory.
 
     directory: a folder of serial libraries (``clser*.dll``; on Linux ``clser*.so`` and
-    ``libclser*.so``), or None for the machine's Camera Link serial directory. Discovery
-    replaces the driver's list of the last discovery, which :class:`Camera` opens from. An
-    empty list when no camera answers.
+    ``libclser*.so``) as str, bytes or path object, such as :func:`simulated_serial_dir`; or
+    None for the machine's Camera Link serial directory (Windows: the registry value
+    ``HKEY_LOCAL_MACHINE\\Software\\cameralink`` ``CLSERIALPATH``; Linux: ``$CLSERIALPATH``,
+    else ``/usr/local/lib/cameralink``). Discovery replaces the driver's list of the last
+    discovery, which :class:`Camera` opens from. An empty list when no camera answers.
+
+    Discovery opens every port and waits for each camera's answer: seconds on a large machine.
+    Ctrl-C is taken when the driver returns, as for any call into a C library.
     """
     return [
         CameraDescriptor(
@@ -83,5 +90,14 @@ def set_baud_rate(code: BaudRate | int) -> None:
 
 
 def library_path() -> str:
-    """The file the driver library was loaded from (loading it if that has not happened yet)."""
+    """The absolute path of the driver library's file in use (loading it if that has not
+    happened yet), also when the system's search found it."""
     return _native.library_path()
+
+
+def simulated_serial_dir() -> Path:
+    """The folder of the simulated camera's serial library that the kit's wheels carry: a grabber
+    with a class-2 camera on port 0 and a class-1 camera on port 1.
+    ``kvcore.discover(kvcore.simulated_serial_dir())`` finds them, to try everything without a
+    camera. FileNotFoundError for a copy of the package that carries no simulated camera."""
+    return _library.simulated_serial_dir()

@@ -1,8 +1,9 @@
 """One exception hierarchy: every failed driver call raises a KvError subclass of its status.
 
 Errors the package finds before it calls the driver are ordinary Python errors: TypeError for
-a wrong array type, ValueError for a wrong shape, name or range, ClosedError for an object used
-after close, and LibraryNotFoundError when no driver library loads.
+a wrong array type, ValueError for a wrong shape, name or range, MissingMapError (a ValueError)
+for a correction that asks for a map the calibration file does not hold, ClosedError for an
+object used after close, and LibraryNotFoundError when no driver library loads.
 """
 
 from __future__ import annotations
@@ -105,6 +106,23 @@ class ClosedError(ValueError):
     """The camera or correction object was closed; open a new one."""
 
 
+class MissingMapError(ValueError):
+    """A correction or map read asks for a map that the camera's calibration file does not give.
+
+    The driver would report success and use an empty map (zeros: a black frame for a missing
+    gain map) or the map it loaded before, so the package refuses instead.
+
+    Attributes:
+        path: the calibration file where the driver looks for it.
+        held: what the file holds, in words ("offset maps 0-1 and no gain map").
+    """
+
+    def __init__(self, message: str, path: str, held: str) -> None:
+        super().__init__(message)
+        self.path = path
+        self.held = held
+
+
 class LibraryNotFoundError(OSError):
     """No driver library could be loaded.
 
@@ -115,4 +133,6 @@ class LibraryNotFoundError(OSError):
     def __init__(self, tried: Sequence[tuple[str, str]]) -> None:
         self.tried = list(tried)
         lines = "\n".join(f"  {where}: {why}" for where, why in self.tried)
-        super().__init__(f"the Kvcore driver library could not be loaded; tried:\n{lines}")
+        super().__init__(f"the Kvcore driver library could not be loaded; tried:\n{lines}\n"
+                         "Set the environment variable KVCORE_LIBRARY to the full path of the driver library "
+                         "(libkvcore.so on Linux, Kvcore.dll on Windows), or install a wheel that carries it.")

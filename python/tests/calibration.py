@@ -23,15 +23,27 @@ def file_name(camera_number: int) -> str:
 
 def record(record_type: int, items: list[npt.NDArray[np.generic]], bits_per_value: int) -> bytes:
     data = b"".join(np.ascontiguousarray(item).astype(item.dtype.newbyteorder("<")).tobytes() for item in items)
-    item_size = len(data) // len(items)
-    header = struct.pack("<5I", record_type, len(data), len(items), item_size, bits_per_value) + b"\xa5" * 12
-    return header + data
+    return raw_record(record_type, data, len(items), len(data) // len(items), bits_per_value)
+
+
+def raw_record(record_type: int, data: bytes, item_count: int, item_size: int, bits_per_value: int,
+               data_length: int | None = None) -> bytes:
+    """A record of any header, also one whose fields disagree with its data."""
+    length = len(data) if data_length is None else data_length
+    return struct.pack("<IiIII", record_type, length, item_count, item_size, bits_per_value) + b"\xa5" * 12 + data
+
+
+def write_records(folder: Path, camera_number: int, records: list[bytes], magic: bytes = b"ZOR-CCF\0") -> Path:
+    """Writes a file of the given records behind a header with the given magic."""
+    path = folder / file_name(camera_number)
+    path.write_bytes(magic + struct.pack("<II", 0x00010002, 0) + b"".join(records))
+    return path
 
 
 def write(folder: Path, camera_number: int, offsets: list[npt.NDArray[np.uint8]],
           gains: list[npt.NDArray[np.uint16]]) -> Path:
-    """Writes offset and gain maps (stored whole, 8 and 16 bits per value) as items 0, 1, ..."""
-    header = b"ZOR-CCF\0" + struct.pack("<II", 0x00010002, 0)
-    path = folder / file_name(camera_number)
-    path.write_bytes(header + record(OFFSET_RECORD, list(offsets), 8) + record(GAIN_RECORD, list(gains), 16))
-    return path
+    """Writes offset and gain maps (stored whole, 8 and 16 bits per value) as items 0, 1, ...;
+    a kind without items gets no record."""
+    records = [record(OFFSET_RECORD, list(offsets), 8)] if offsets else []
+    records += [record(GAIN_RECORD, list(gains), 16)] if gains else []
+    return write_records(folder, camera_number, records)

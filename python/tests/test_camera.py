@@ -31,24 +31,46 @@ def test_properties_are_the_named_parameters(camera: kvcore.Camera, attribute: s
     assert camera.get(name) == low == getattr(camera, attribute)
 
 
+IN_RANGE = "{name}={value} refused: the value must lie in {low}..{high} now"
+
+
 @pytest.mark.parametrize(
-    "name, value, error",
+    "name, value, error, message",
     [
-        ("Exposure", 0, kvcore.InvalidValue),  # below its minimum of 1
-        ("Gain", 4, kvcore.InvalidValue),
-        ("SyncInCfg", 5, kvcore.InvalidValue),
-        ("ModeIndex", 1, kvcore.InvalidId),  # read only
-        ("Exposure", -1, ValueError),  # not a 32-bit unsigned value: refused before the call
-        ("Exposure", 2**32 + 1000, ValueError),  # would reach the driver as 1000 if cut to 32 bits
-        ("Exposure", 1.5, TypeError),
-        ("Shutter", 1, ValueError),  # no such parameter
+        ("Exposure", 0, kvcore.InvalidValue, IN_RANGE),  # below its minimum of 1
+        ("Gain", 4, kvcore.InvalidValue, IN_RANGE),
+        ("SyncInCfg", 5, kvcore.InvalidValue, IN_RANGE),
+        ("ModeIndex", 1, kvcore.InvalidId, "ModeIndex=1 refused: it is read only"),
+        ("Exposure", -1, ValueError, IN_RANGE),  # not a 32-bit unsigned value: refused before the call
+        ("Exposure", 2**32 + 1000, ValueError, IN_RANGE),  # would reach the driver as 1000 if cut to 32 bits
+        ("Exposure", 1.5, TypeError, '"Exposure" takes an int'),
+        ("Shutter", 1, ValueError, "unknown parameter 'Shutter'"),  # no such parameter
     ],
 )
-def test_refused_settings_change_nothing(camera: kvcore.Camera, name: str, value: Any, error: type) -> None:
+def test_refused_settings_change_nothing(camera: kvcore.Camera, name: str, value: Any, error: type,
+                                         message: str) -> None:
     before = {n: camera.get(n) for n in WRITABLE + ["ModeIndex"]}
-    with pytest.raises(error):
+    low, high = camera.range(name) if name != "Shutter" else (0, 0)
+    with pytest.raises(error) as raised:
         camera.set(name, value)
+    # The message names the parameter and its present range, as kvtool set does.
+    assert message.format(name=name, value=value, low=low, high=high) in str(raised.value)
     assert {n: camera.get(n) for n in before} == before
+
+
+def test_the_range_in_a_refusal_is_the_present_one(cameras: list[kvcore.CameraDescriptor], config_dir: object) -> None:
+    with kvcore.Camera(cameras[0]) as cam:
+        cam.period = 20000  # the exposure's top follows the period
+        with pytest.raises(kvcore.InvalidValue, match=r"Exposure=20000 refused: the value must lie in 1\.\.19999 now"):
+            cam.exposure = 20000
+
+
+def test_a_value_the_camera_cannot_give_names_the_parameter(cameras: list[kvcore.CameraDescriptor],
+                                                            config_dir: object) -> None:
+    # The class-1 camera's overlap row cannot be computed for its default exposure and period.
+    with kvcore.Camera(cameras[1]) as cam:
+        with pytest.raises(kvcore.NotAvailable, match="OverlapRow cannot be given for this camera"):
+            cam.overlap_row
 
 
 def test_read_only_property_cannot_be_assigned(camera: kvcore.Camera) -> None:
@@ -104,15 +126,37 @@ def test_commands_and_status(camera: kvcore.Camera) -> None:
         camera.command("pause")
 
 
-def test_eeprom_round_trip_and_refusals(camera: kvcore.Camera) -> None:
+def test_eeprom_round_trip(camera: kvcore.Camera) -> None:
     block = camera.read_eeprom()
     assert len(block) == 504 and block[2:6] == b"VINF"
     camera.write_eeprom(block)
     assert camera.read_eeprom() == block
-    with pytest.raises(kvcore.DeviceError):  # no signature: the camera keeps its block
-        camera.write_eeprom(bytes(16))
-    with pytest.raises(ValueError):
-        camera.write_eeprom(bytes(513))
+    camera.write_eeprom(block + bytes(range(1, 9)))  # exactly the 512 bytes the EEPROM holds
+    assert camera.read_eeprom() == block
+    camera.write_eeprom(block[:2] + b"vinf" + block[6:])  # the signature in any case
+    assert camera.read_eeprom()[2:6] == b"vinf"
+    camera.write_eeprom(block)
+    assert camera.read_eeprom() == block
+
+
+@pytest.mark.parametrize(
+    "data, error, message",
+    [
+        (bytes(16), ValueError, "bytes 2 to 6 must be \"VINF\" and a zero byte, not b'\\x00\\x00\\x00\\x00\\x00'"),
+        (b"\0\0VINFX", ValueError, "not b'VINFX' (of 7 bytes given)"),
+        (b"\0\0VIN", ValueError, "not b'VIN\\x00\\x00' (of 5 bytes given)"),
+        (b"", ValueError, "(of 0 bytes given)"),
+        (b"\0\0VINF\0" + bytes(506), ValueError, "holds 512 bytes, not 513"),
+        (5, TypeError, ""),  # bytes(5) would be five zero bytes
+    ],
+    ids=["no-signature", "no-zero-after-it", "too-short-for-it", "empty", "513-bytes", "int"],
+)
+def test_eeprom_block_is_checked_before_anything_is_sent(camera: kvcore.Camera, data: Any, error: type,
+                                                         message: str) -> None:
+    block = camera.read_eeprom()
+    with pytest.raises(error) as raised:
+        camera.write_eeprom(data)
+    assert message in str(raised.value)
     assert camera.read_eeprom() == block
 
 

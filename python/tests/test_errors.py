@@ -2,6 +2,9 @@
 
 from __future__ import annotations
 
+import os
+import shutil
+import tempfile
 from pathlib import Path
 from typing import Callable
 
@@ -27,6 +30,15 @@ def _camera_call(call: Callable[[kvcore.Camera], object], port: int = 0) -> Call
     return run
 
 
+def _open_after_its_serial_library_went(cameras: list[kvcore.CameraDescriptor]) -> object:
+    # The camera opens through its serial library again: gone since discovery, the port cannot be used.
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(Path(kvcore.library_path()).with_name("libclsersim.so"), folder)
+        found = kvcore.discover(folder)
+        os.remove(Path(folder) / "libclsersim.so")
+        return kvcore.Camera(found[0])
+
+
 def _correction_call(call: Callable[[kvcore.Correction], object]) -> Callable[[list[kvcore.CameraDescriptor]], object]:
     def run(cameras: list[kvcore.CameraDescriptor]) -> object:
         # A camera number without a calibration file.
@@ -46,13 +58,12 @@ def _correction_call(call: Callable[[kvcore.Correction], object]) -> Callable[[l
         # The class-1 camera's overlap row cannot be computed for its default exposure and period.
         (_camera_call(lambda c: c.get("OverlapRow"), port=1), kvcore.NotAvailable, 8, "KV_ERROR_NOT_AVAILABLE",
          "KvGetParameter"),
-        (_camera_call(lambda c: c.write_eeprom(bytes(16))), kvcore.DeviceError, 1, "KV_ERROR_DEVICE",
-         "KvReadWriteEEPROM"),
+        (_open_after_its_serial_library_went, kvcore.DeviceError, 1, "KV_ERROR_DEVICE", "KvOpenCamera"),
         (lambda cameras: kvcore.set_baud_rate(256), kvcore.InvalidValue, 7, "KV_ERROR_INVALID_VALUE",
          "KvSetSystemParameter"),
         (_correction_call(lambda c: c.gain_map(0)), kvcore.NoBuffer, 9, "KV_ERROR_NO_BUFFER",
          "KvImageGetCorrectionBuffer"),
-        (_correction_call(lambda c: c.correct(np.zeros((8, 8), np.uint8), window=(1275, 0, 8, 8))),
+        (_correction_call(lambda c: c.correct(np.zeros((8, 8), np.uint8), window=(1275, 0, 8, 8), flags=0)),
          kvcore.InvalidArg, 2, "KV_ERROR_INVALID_ARG", "KvImageCorrectData"),
     ],
     ids=["not-found", "invalid-value", "invalid-id", "not-available", "device", "system-parameter", "no-buffer",

@@ -2,8 +2,10 @@
 
 from __future__ import annotations
 
+import os
 import re
 from pathlib import Path
+from typing import Callable
 
 import pytest
 
@@ -37,13 +39,40 @@ def test_discover_finds_the_default_cameras(cameras: list[kvcore.CameraDescripto
         descriptor.key = 5  # type: ignore[misc]
 
 
+@pytest.mark.parametrize("room", [1, 2, 3])
+def test_discovery_asks_again_while_the_room_fills_up(monkeypatch: pytest.MonkeyPatch, bin_dir: Path,
+                                                      room: int) -> None:
+    # The driver copies at most the room it is given: a full room may hide more cameras.
+    monkeypatch.setattr(kvcore._native, "FIRST_ROOM", room)
+    found = kvcore.discover(bin_dir)
+    assert [d.port_identifier for d in found] == ["Simulated port 0", "Simulated port 1"]
+
+
+class Folder:
+    """A path object of the user's own."""
+
+    def __init__(self, path: str | bytes) -> None:
+        self.path = path
+
+    def __fspath__(self) -> str | bytes:
+        return self.path
+
+
+@pytest.mark.parametrize("form", [str, os.fsencode, Path, Folder, lambda p: Folder(os.fsencode(p))],
+                         ids=["str", "bytes", "Path", "PathLike-str", "PathLike-bytes"])
+def test_discover_takes_every_form_of_path(bin_dir: Path, form: Callable[[str], object]) -> None:
+    found = kvcore.discover(form(str(bin_dir)))  # type: ignore[arg-type]
+    assert [d.camera_number for d in found] == [200001, 100001]
+
+
 def test_discover_in_a_folder_without_serial_libraries_finds_nothing(tmp_path: Path) -> None:
     assert kvcore.discover(tmp_path) == []
 
 
-def test_directory_with_nul_is_refused() -> None:
+@pytest.mark.parametrize("folder", ["bad\0folder", b"bad\0folder"])
+def test_directory_with_nul_is_refused(folder: str | bytes) -> None:
     with pytest.raises(ValueError, match="NUL"):
-        kvcore.discover("bad\0folder")
+        kvcore.discover(folder)
 
 
 def test_baud_rate_round_trip() -> None:

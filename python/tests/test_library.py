@@ -97,5 +97,15 @@ def test_no_usable_library_gives_one_error_naming_the_tries(tmp_path: Path, bin_
     assert result.returncode != 0
     message = result.stderr[result.stderr.find("kvcore.errors.LibraryNotFoundError"):]
     assert "the Kvcore driver library could not be loaded; tried:" in message, result.stderr
-    for text in expected:
+    for text in expected + ["Set the environment variable KVCORE_LIBRARY to the full path of the driver library"]:
         assert text in message
+
+
+@pytest.mark.parametrize("variable, value", [("LD_LIBRARY_PATH", "BIN"), ("KVCORE_LIBRARY", "./libkvcore.so")],
+                         ids=["system-search", "relative-name"])
+def test_library_path_is_the_absolute_path_of_the_loaded_file(bin_dir: Path, variable: str, value: str) -> None:
+    env = {k: v for k, v in os.environ.items() if k not in ("KVCORE_LIBRARY", "LD_LIBRARY_PATH")}
+    env.update({variable: value.replace("BIN", str(bin_dir))}, PYTHONPATH=str(PACKAGE_ROOT))
+    result = subprocess.run([sys.executable, "-c", "import kvcore; print(kvcore.library_path())"], env=env,
+                            cwd=bin_dir, capture_output=True, text=True, check=True)
+    assert result.stdout.strip() == str(bin_dir / "libkvcore.so")

@@ -154,6 +154,11 @@ def test_variant_3_raw_rows_carry_the_reference_columns() -> None:
         (dict(offset_index=2**32), ValueError),  # would reach the driver as item 0 if cut to 32 bits
         (dict(lower_rows_offset=2**31), ValueError),
         (dict(window=(1280, 0, 8, 8)), kvcore.InvalidArg),  # beyond the sensor: the driver refuses
+        (dict(flags=F.GAIN), ValueError),  # the driver would drop the gain stage without a word
+        (dict(flags=F.GAIN | F.REPAIR_ROW), ValueError),
+        (dict(flags=8), ValueError),  # a bit the driver would ignore
+        (dict(flags=F.OFFSET | 16), ValueError),
+        (dict(flags=-1), ValueError),
     ],
 )
 def test_bad_arguments_leave_out_untouched(arguments: dict, error: type) -> None:
@@ -164,6 +169,23 @@ def test_bad_arguments_leave_out_untouched(arguments: dict, error: type) -> None
         with pytest.raises(error):
             correction.correct(np.zeros(shape, np.uint8), out=out, **arguments)
     assert (out == 0xAB).all()
+
+
+@pytest.mark.parametrize("window", [(-1, 0, 8, 8), (0, -1, 8, 8), (0, 0, -8, 8), (0, 0, 8, -8), (0, 0, 8),
+                                    (0, 0, 8, 8, 8), (0, 0, 8.0, 8)])
+def test_raw_shape_refuses_what_correct_refuses(window: tuple) -> None:
+    with kvcore.Correction(camera_number(3), 3) as correction:
+        with pytest.raises(ValueError, match="window is"):
+            correction.raw_shape(window)
+        assert correction.raw_shape((0, 0, 8, 4)) == (4, 40)  # the reference columns in front of each row
+
+
+@pytest.mark.parametrize("flags, message", [(F.GAIN, "only together with the offset stage"),
+                                            (8, "flags 8 hold bits the correction does not know")])
+def test_flags_the_driver_would_not_honour_are_named(flags: int, message: str) -> None:
+    with kvcore.Correction(camera_number(1), 1) as correction:
+        with pytest.raises(ValueError, match=message):
+            correction.correct(raw_frame(1, (0, 0, 1280, 1024)), flags=flags)
 
 
 def test_unknown_variant_is_refused() -> None:

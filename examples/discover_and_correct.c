@@ -1,7 +1,10 @@
 /* Discovers the cameras, opens the first, sets it up, starts a recording and corrects a frame.
- * Build: x86_64-w64-mingw32-gcc discover_and_correct.c -I<kit>/include -L<kit>/x64 -lKvcore
+ * Build for Windows: x86_64-w64-mingw32-gcc discover_and_correct.c -I<kit>/include -L<kit>/x64 -lKvcore
  * Run beside Kvcore.dll; pass a folder of Camera Link serial DLLs (such as <kit>/x64, which holds
- * the simulated camera) or nothing for the machine's serial directory. */
+ * the simulated camera) or nothing for the machine's serial directory.
+ * Build for Linux: gcc discover_and_correct.c -I<kit>/linux-x64/include -L<kit>/linux-x64/lib -lkvcore
+ * Run with LD_LIBRARY_PATH=<kit>/linux-x64/lib; pass <kit>/linux-x64/lib (libclsersim.so, the
+ * simulated camera) or nothing for $CLSERIALPATH. */
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -1,7 +1,9 @@
 // The same steps as discover_and_correct.c, with the handles owned by small C++ wrappers so that
 // every path closes what it opened.
-// Build: x86_64-w64-mingw32-g++ discover_and_correct.cpp -I<kit>/include -L<kit>/x64 -lKvcore -static
+// Build for Windows: x86_64-w64-mingw32-g++ discover_and_correct.cpp -I<kit>/include -L<kit>/x64 -lKvcore -static
 // (-static links MinGW's C++ run time into the program, which then needs only Kvcore.dll beside it)
+// Build for Linux: g++ discover_and_correct.cpp -I<kit>/linux-x64/include -L<kit>/linux-x64/lib -lkvcore
+// (run with LD_LIBRARY_PATH=<kit>/linux-x64/lib and <kit>/linux-x64/lib for the simulated camera)
 #include "Kvcore.h"
 
 #include <cstdio>

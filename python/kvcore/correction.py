@@ -15,6 +15,8 @@ from .errors import ClosedError, MissingMapError
 
 # Sensor geometry of each variant: (width, height, reference columns in front of every raw row).
 _GEOMETRY = {1: (1280, 1024, 0), 2: (2320, 1728, 0), 3: (2288, 1728, 32)}
+# Plain ints: the checks run before every correction, and arithmetic on enum members costs more.
+_OFFSET, _GAIN = int(CorrectionFlag.OFFSET), int(CorrectionFlag.GAIN)
 _KNOWN_FLAGS = int(CorrectionFlag.OFFSET | CorrectionFlag.GAIN | CorrectionFlag.REPAIR_ROW)
 
 Window = tuple[int, int, int, int]
@@ -124,7 +126,7 @@ class Correction(HandleOwner):
             if not out.flags.writeable:
                 raise ValueError("out is read only")
         stages = _check_flags(flags)
-        if stages & CorrectionFlag.OFFSET and not allow_missing_maps:
+        if stages & _OFFSET and not allow_missing_maps:
             asked = (stages, offset_index, gain_index)
             if asked != self._checked:  # the file was read at open: one check per choice of maps
                 self._require_maps(stages, offset_index, gain_index)
@@ -199,7 +201,7 @@ def _check_flags(flags: CorrectionFlag | int) -> int:
     value = int(flags)
     if value & ~_KNOWN_FLAGS:
         raise ValueError(f"flags {value} hold bits the correction does not know (OFFSET 1, GAIN 2, REPAIR_ROW 4)")
-    if value & CorrectionFlag.GAIN and not value & CorrectionFlag.OFFSET:
+    if value & _GAIN and not value & _OFFSET:
         raise ValueError("the gain stage runs only together with the offset stage: give OFFSET | GAIN")
     return value
 

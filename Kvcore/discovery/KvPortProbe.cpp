@@ -1,8 +1,8 @@
 #include "KvPortProbe.h"
 
+#include "CameraRegisters.h"
 #include "ClProtocol.h"
 #include "KnownSerialDlls.h"
-#include "KvRegisters.h"
 #include "Kvcore.h"
 
 #include <cstring>

@@ -21,16 +21,16 @@ void CCLPort::FlushInput(hSerRef serialRef)
 int32_t CCLPort::ReadRegister(hSerRef serialRef, uint8_t reg, uint8_t* value)
 {
     if (value == nullptr)
-        return -1;
+        return CL_PORT_FAILED;
     FlushInput(serialRef);
     uint8_t frame[CL_READ_FRAME_SIZE];
     ClBuildReadFrame(reg, frame);
     if (!IsBound(clSerialWrite))
-        return -1;
+        return CL_PORT_FAILED;
     if (SendChars(serialRef, frame, CL_READ_FRAME_SIZE, CL_TIMEOUT_REGISTER_MS) != CL_ERR_NO_ERR)
-        return -1;
+        return CL_PORT_FAILED;
     if (!IsBound(clSerialRead))
-        return CL_ERR_FUNCTION_NOT_FOUND;
+        return CL_PORT_NOT_BOUND;
     CLUINT32 size = 1;
     return clSerialRead(serialRef, reinterpret_cast<CLINT8*>(value), &size, CL_TIMEOUT_REGISTER_MS);
 }
@@ -40,25 +40,25 @@ int32_t CCLPort::WriteRegister(hSerRef serialRef, uint8_t reg, uint8_t value)
     uint8_t frame[CL_WRITE_FRAME_SIZE];
     ClBuildWriteFrame(reg, value, frame);
     if (!IsBound(clSerialWrite))
-        return CL_ERR_FUNCTION_NOT_FOUND;
+        return CL_PORT_NOT_BOUND;
     return SendChars(serialRef, frame, CL_WRITE_FRAME_SIZE, CL_TIMEOUT_REGISTER_MS);
 }
 
 int32_t CCLPort::WriteData(hSerRef serialRef, const uint8_t* data, int32_t length)
 {
     if (length < 0 || length > CL_BLOCK_MAX_DATA || (data == nullptr && length > 0))
-        return -1;
+        return CL_PORT_FAILED;
     uint8_t frame[CL_BLOCK_BUFFER_SIZE];
     size_t count = ClBuildBlockFrame(data, static_cast<size_t>(length), frame);
     if (!IsBound(clSerialWrite))
-        return CL_ERR_FUNCTION_NOT_FOUND;
+        return CL_PORT_NOT_BOUND;
     return SendChars(serialRef, frame, static_cast<uint32_t>(count), CL_TIMEOUT_BLOCK_MS);
 }
 
 int32_t CCLPort::ReadInfoBlock(hSerRef serialRef, uint8_t* block)
 {
     if (block == nullptr)
-        return -1;
+        return CL_PORT_FAILED;
     FlushInput(serialRef);
     uint8_t word[4];
     ClPutLe32(0, word);
@@ -69,26 +69,26 @@ int32_t CCLPort::ReadInfoBlock(hSerRef serialRef, uint8_t* block)
     uint8_t frame[CL_WRITE_FRAME_SIZE];
     ClBuildWriteFrame(REG_COMMAND, CMD_READ_INFO, frame);
     if (!IsBound(clSerialWrite))
-        return -1;
+        return CL_PORT_FAILED;
     if (SendChars(serialRef, frame, CL_WRITE_FRAME_SIZE, CL_TIMEOUT_REGISTER_MS) != CL_ERR_NO_ERR)
-        return -1;
+        return CL_PORT_FAILED;
 
     OsSleepMilliseconds(CL_INFO_PAUSE_MS);
 
     uint8_t reply[CL_INFO_WIRE_SIZE] = {};
     if (!IsBound(clSerialRead))
-        return CL_ERR_FUNCTION_NOT_FOUND;
+        return CL_PORT_NOT_BOUND;
     CLUINT32 size = CL_INFO_WIRE_SIZE;
     int32_t status = clSerialRead(serialRef, reinterpret_cast<CLINT8*>(reply), &size, CL_TIMEOUT_INFO_MS);
     if (status != CL_ERR_NO_ERR)
         return status;
     if (!ClHasInfoSignature(reply))
-        return -1;
+        return CL_PORT_FAILED;
     size_t count = ClGetLe16(reply);
     if (count > CL_INFO_BLOCK_SIZE)
         count = CL_INFO_BLOCK_SIZE;
     std::memcpy(block, reply, count);
-    return 0;
+    return CL_PORT_OK;
 }
 
 int32_t CCLPort::WriteBlockAndWait(hSerRef serialRef, const uint8_t* data, uint32_t size)
@@ -103,7 +103,7 @@ int32_t CCLPort::WriteBlockAndWait(hSerRef serialRef, const uint8_t* data, uint3
     // The data goes in one frame; a length word promising more than a frame holds would leave
     // the camera waiting for bytes that never come, so such a block is not started at all.
     if (n > static_cast<uint32_t>(CL_BLOCK_MAX_DATA) || (data == nullptr && n > 0))
-        return -1;
+        return CL_PORT_FAILED;
 
     uint8_t word[4];
     ClPutLe32(n, word);
@@ -123,22 +123,22 @@ int32_t CCLPort::WriteBlockAndWait(hSerRef serialRef, const uint8_t* data, uint3
     ClBuildReadFrame(REG_STATUS, poll);
     for (;;) {
         if (library == nullptr)
-            return -1;
+            return CL_PORT_FAILED;
         FlushInput(serialRef);
         if (!IsBound(clSerialWrite))
-            return -1;
+            return CL_PORT_FAILED;
         if (SendChars(serialRef, poll, CL_READ_FRAME_SIZE, CL_TIMEOUT_REGISTER_MS) != CL_ERR_NO_ERR)
-            return -1;
+            return CL_PORT_FAILED;
         if (!IsBound(clSerialRead))
-            return CL_ERR_FUNCTION_NOT_FOUND;
+            return CL_PORT_NOT_BOUND;
         uint8_t status = 0;
         CLUINT32 one = 1;
         int32_t result = clSerialRead(serialRef, reinterpret_cast<CLINT8*>(&status), &one, CL_TIMEOUT_REGISTER_MS);
         if (result != CL_ERR_NO_ERR)
             return result;
         if ((status & STATUS_BUSY) == 0)
-            return 0;
+            return CL_PORT_OK;
         if (pump() == OsPumpResult::Quit)
-            return -1;
+            return CL_PORT_FAILED;
     }
 }

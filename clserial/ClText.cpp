@@ -38,12 +38,3 @@ void ClCopyLower(const char* text, char* out, size_t outSize)
         out[i] = ClLowerAscii(text[i]);
     out[i] = '\0';
 }
-
-bool ClCopyBounded(const char* text, char* out, size_t outSize)
-{
-    size_t length = std::strlen(text);
-    if (length >= outSize)
-        return false;
-    std::memcpy(out, text, length + 1);
-    return true;
-}

@@ -12,6 +12,3 @@ bool ClEqualsIgnoreCaseN(const char* a, const char* b, size_t count);
 
 // Copies `text` into `out` (bounded by outSize, always terminated) in lower case.
 void ClCopyLower(const char* text, char* out, size_t outSize);
-
-// Copies `text` into `out` when it fits with its terminator; false (out untouched) otherwise.
-bool ClCopyBounded(const char* text, char* out, size_t outSize);

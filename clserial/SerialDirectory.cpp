@@ -1,6 +1,6 @@
 #include "SerialDirectory.h"
 
-#include "ClText.h"
+#include "KitText.h"
 #include "OsPlatform.h"
 
 bool LocateSerialDirectory(char (&directory)[CL_DIRECTORY_SIZE])
@@ -11,7 +11,7 @@ bool LocateSerialDirectory(char (&directory)[CL_DIRECTORY_SIZE])
 bool DriverSerialDirectory(const char* given, char (&directory)[CL_DIRECTORY_SIZE])
 {
     if (given != nullptr) {
-        if (!ClCopyBounded(given, directory, sizeof directory))
+        if (!KitCopyText(directory, sizeof directory, given))
             return false;
     } else {
         LocateSerialDirectory(directory);

@@ -1,53 +1,55 @@
 // Path text shared by every platform: only the separator differs.
 #include "OsPlatform.h"
 
-#include <cstdio>
-#include <cstring>
+#include "KitText.h"
 
-bool OsJoinPath(char* out, size_t size, const char* directory, const char* name)
-{
-    if (size == 0)
-        return false;
-    const int length = std::snprintf(out, size, "%s%c%s", directory, kOsPathSeparator, name);
-    if (length < 0 || static_cast<size_t>(length) >= size) {
-        out[0] = '\0';
-        return false;
-    }
-    return true;
-}
+#include <cstring>
 
 namespace {
 
-bool OsCopyPart(const char* text, size_t length, char* out, size_t size)
+// The path helpers promise an empty out when they refuse: a caller that ignores the result never
+// goes on with a stale or half-built path.
+bool OsRefuse(char* out, size_t size)
 {
-    if (length >= size) {
-        if (size > 0)
-            out[0] = '\0';
-        return false;
-    }
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-    return true;
+    if (out != nullptr && size > 0)
+        out[0] = '\0';
+    return false;
+}
+
+bool OsCopyPart(char* out, size_t size, const char* text, size_t length)
+{
+    return KitCopyText(out, size, text, length) || OsRefuse(out, size);
 }
 
 } // namespace
+
+bool OsJoinPath(char* out, size_t size, const char* directory, const char* name)
+{
+    const char separator[2] = {kOsPathSeparator, '\0'};
+    const char* const parts[3] = {directory, separator, name};
+    size_t used = 0;
+    for (const char* part : parts) {
+        // Each copy leaves at least its zero in out, so used < size holds for the next part.
+        if (!KitCopyText(out + used, size - used, part))
+            return OsRefuse(out, size);
+        used += std::strlen(out + used);
+    }
+    return true;
+}
 
 bool OsFileNamePart(const char* path, char* out, size_t size)
 {
     const char* slash = std::strrchr(path, kOsPathSeparator);
     const char* name = slash != nullptr ? slash + 1 : path;
-    return OsCopyPart(name, std::strlen(name), out, size);
+    return OsCopyPart(out, size, name, std::strlen(name));
 }
 
 bool OsFolderPart(const char* path, char* out, size_t size)
 {
     const char* slash = std::strrchr(path, kOsPathSeparator);
-    if (slash == nullptr) {
-        if (size > 0)
-            out[0] = '\0';
-        return false;
-    }
-    return OsCopyPart(path, static_cast<size_t>(slash - path), out, size);
+    if (slash == nullptr)
+        return OsRefuse(out, size);
+    return OsCopyPart(out, size, path, static_cast<size_t>(slash - path));
 }
 
 void OsRemoveTrailingSeparator(char* directory)

@@ -45,7 +45,7 @@ TEST(ClBusyWait, QuitEndsTheWaitAndStaysQueued)
     gAppMessages = 0;
     PostMessageA(window, WM_APP, 0, 0);
     PostQuitMessage(42);
-    EXPECT_EQ(-1, port.WriteBlockAndWait(line.Ref(), data, 4));
+    EXPECT_EQ(CL_PORT_FAILED, port.WriteBlockAndWait(line.Ref(), data, 4));
     EXPECT_EQ(1, gAppMessages) << "the message ahead of the quit request is dispatched";
 
     MSG message;

@@ -153,9 +153,9 @@ TEST(ClPortWrite, OneFrameHoldsAtMost4095Bytes)
     EXPECT_EQ(0, port.WriteData(line.Ref(), data.data(), 4095));
     ASSERT_EQ(1u, line.writes.size());
     EXPECT_EQ(8192u, line.writes[0].chars.size());
-    EXPECT_EQ(-1, port.WriteData(line.Ref(), data.data(), 4096));
-    EXPECT_EQ(-1, port.WriteData(line.Ref(), data.data(), -1));
-    EXPECT_EQ(-1, port.WriteData(line.Ref(), nullptr, 1));
+    EXPECT_EQ(CL_PORT_FAILED, port.WriteData(line.Ref(), data.data(), 4096));
+    EXPECT_EQ(CL_PORT_FAILED, port.WriteData(line.Ref(), data.data(), -1));
+    EXPECT_EQ(CL_PORT_FAILED, port.WriteData(line.Ref(), nullptr, 1));
     EXPECT_EQ(1u, line.writes.size()) << "a refused block sends nothing";
 }
 
@@ -267,7 +267,7 @@ TEST(ClPortBlock, WaitPollsWithoutPauseAndRunsTheQueueBetweenPolls)
     busyForever.busyPolls = 1 << 30;
     busyForever.Attach(quitLine);
     gPumpCalls = 0;
-    EXPECT_EQ(-1, port.WriteBlockAndWait(quitLine.Ref(), data, 8, QuittingPump));
+    EXPECT_EQ(CL_PORT_FAILED, port.WriteBlockAndWait(quitLine.Ref(), data, 8, QuittingPump));
     EXPECT_EQ(1, busyForever.polls);
     EXPECT_EQ(1, gPumpCalls);
 }
@@ -308,7 +308,7 @@ TEST(ClPortBlock, BlockLargerThanOneFrameIsNotStarted)
         FakeSerialLine line;
         CCLPort port;
         BindFakeLine(port);
-        EXPECT_EQ(-1, port.WriteBlockAndWait(line.Ref(), data.data(), size, CountingPump)) << size;
+        EXPECT_EQ(CL_PORT_FAILED, port.WriteBlockAndWait(line.Ref(), data.data(), size, CountingPump)) << size;
         EXPECT_TRUE(line.writes.empty()) << size;
     }
     FakeSerialLine line;
@@ -334,26 +334,26 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"read: no library", Op::ReadRegister, false, true, true, -1, 0, -1},
-    {"read: no write entry", Op::ReadRegister, true, false, true, -1, 0, -1},
-    {"read: write fails", Op::ReadRegister, true, true, true, 0, 0, -1},
-    {"read: no read entry", Op::ReadRegister, true, true, false, -1, 0, CL_ERR_FUNCTION_NOT_FOUND},
+    {"read: no library", Op::ReadRegister, false, true, true, -1, 0, CL_PORT_FAILED},
+    {"read: no write entry", Op::ReadRegister, true, false, true, -1, 0, CL_PORT_FAILED},
+    {"read: write fails", Op::ReadRegister, true, true, true, 0, 0, CL_PORT_FAILED},
+    {"read: no read entry", Op::ReadRegister, true, true, false, -1, 0, CL_PORT_NOT_BOUND},
     {"read: read fails", Op::ReadRegister, true, true, true, -1, CL_ERR_TIMEOUT, CL_ERR_TIMEOUT},
-    {"write: no library", Op::WriteRegister, false, true, true, -1, 0, CL_ERR_FUNCTION_NOT_FOUND},
-    {"write: no write entry", Op::WriteRegister, true, false, true, -1, 0, CL_ERR_FUNCTION_NOT_FOUND},
+    {"write: no library", Op::WriteRegister, false, true, true, -1, 0, CL_PORT_NOT_BOUND},
+    {"write: no write entry", Op::WriteRegister, true, false, true, -1, 0, CL_PORT_NOT_BOUND},
     {"write: write fails", Op::WriteRegister, true, true, true, 0, 0, CL_ERR_PORT_IN_USE},
-    {"data: no write entry", Op::WriteData, true, false, true, -1, 0, CL_ERR_FUNCTION_NOT_FOUND},
+    {"data: no write entry", Op::WriteData, true, false, true, -1, 0, CL_PORT_NOT_BOUND},
     {"data: write fails", Op::WriteData, true, true, true, 0, 0, CL_ERR_PORT_IN_USE},
-    {"info: no write entry", Op::ReadInfoBlock, true, false, true, -1, 0, -1},
-    {"info: word write fails (ignored)", Op::ReadInfoBlock, true, true, true, 0, 0, 0},
-    {"info: command write fails", Op::ReadInfoBlock, true, true, true, 2, 0, -1},
-    {"info: no read entry", Op::ReadInfoBlock, true, true, false, -1, 0, CL_ERR_FUNCTION_NOT_FOUND},
+    {"info: no write entry", Op::ReadInfoBlock, true, false, true, -1, 0, CL_PORT_FAILED},
+    {"info: word write fails (ignored)", Op::ReadInfoBlock, true, true, true, 0, 0, CL_PORT_OK},
+    {"info: command write fails", Op::ReadInfoBlock, true, true, true, 2, 0, CL_PORT_FAILED},
+    {"info: no read entry", Op::ReadInfoBlock, true, true, false, -1, 0, CL_PORT_NOT_BOUND},
     {"info: read fails", Op::ReadInfoBlock, true, true, true, -1, CL_ERR_TIMEOUT, CL_ERR_TIMEOUT},
-    {"block: no library", Op::WriteBlockAndWait, false, true, true, -1, 0, -1},
-    {"block: no write entry", Op::WriteBlockAndWait, true, false, true, -1, 0, -1},
-    {"block: data write fails (ignored)", Op::WriteBlockAndWait, true, true, true, 1, 0, 0},
-    {"block: poll write fails", Op::WriteBlockAndWait, true, true, true, 4, 0, -1},
-    {"block: no read entry", Op::WriteBlockAndWait, true, true, false, -1, 0, CL_ERR_FUNCTION_NOT_FOUND},
+    {"block: no library", Op::WriteBlockAndWait, false, true, true, -1, 0, CL_PORT_FAILED},
+    {"block: no write entry", Op::WriteBlockAndWait, true, false, true, -1, 0, CL_PORT_FAILED},
+    {"block: data write fails (ignored)", Op::WriteBlockAndWait, true, true, true, 1, 0, CL_PORT_OK},
+    {"block: poll write fails", Op::WriteBlockAndWait, true, true, true, 4, 0, CL_PORT_FAILED},
+    {"block: no read entry", Op::WriteBlockAndWait, true, true, false, -1, 0, CL_PORT_NOT_BOUND},
     {"block: poll read fails", Op::WriteBlockAndWait, true, true, true, -1, CL_ERR_TIMEOUT, CL_ERR_TIMEOUT},
 };
 

@@ -53,7 +53,7 @@ TEST(SimFaults, BusyForeverKeepsTheWaitGoingUntilTheHostGivesUp)
     SimTestPort sim(0);
     const uint8_t data[4] = {1, 2, 3, 4};
     gPumpCalls = 0;
-    EXPECT_EQ(-1, sim.port.WriteBlockAndWait(sim.ref, data, 4, QuitAfterManyPolls));
+    EXPECT_EQ(CL_PORT_FAILED, sim.port.WriteBlockAndWait(sim.ref, data, 4, QuitAfterManyPolls));
     EXPECT_EQ(1000, gPumpCalls);
 }
 

@@ -2,6 +2,7 @@
 // and how many are left in the folders that earlier installations used.
 #include "Prepkit.h"
 #include "PkSystem.h"
+#include "KitText.h"
 #include "PkText.h"
 
 #include <cstring>
@@ -34,11 +35,11 @@ void GetCommonFilesDirs(char (&commonX86)[kPathSize], char (&commonNative)[kPath
     PkRegText value;
     if (wow64) {
         if (PkReadRegText(key, "CommonFilesDir (x86)", kPathSize, &value))
-            PkCopyText(commonX86, sizeof commonX86, value.text);
+            KitCopyText(commonX86, sizeof commonX86, value.text);
         if (PkReadRegText(key, "CommonFilesDir", kPathSize, &value))
-            PkCopyText(commonNative, sizeof commonNative, value.text);
+            KitCopyText(commonNative, sizeof commonNative, value.text);
     } else if (PkReadRegText(key, "CommonFilesDir", kPathSize, &value)) {
-        PkCopyText(commonX86, sizeof commonX86, value.text);
+        KitCopyText(commonX86, sizeof commonX86, value.text);
     }
     RegCloseKey(key);
 }
@@ -58,11 +59,11 @@ void GetOldCameraFilesDirs(char (&oldNative)[kPathSize], char (&oldX86)[kPathSiz
     } const pairs[] = {{commonNative, oldNative}, {commonX86, oldX86}};
     for (const auto& pair : pairs) {
         char folder[kPathSize];
-        if (pair.common[0] == '\0' || !PkCopyText(folder, sizeof folder, pair.common) ||
+        if (pair.common[0] == '\0' || !KitCopyText(folder, sizeof folder, pair.common) ||
             !PkAppendText(folder, sizeof folder, "\\ZOR\\CameraFiles"))
             continue;
         if (PkPathExists(folder))
-            PkCopyText(pair.old, kPathSize, folder);
+            KitCopyText(pair.old, kPathSize, folder);
     }
 }
 
@@ -78,7 +79,7 @@ bool IsCalibrationFileName(const char* name)
 int CountCalibrationFiles(const char* folder)
 {
     char pattern[kPathSize];
-    if (!PkCopyText(pattern, sizeof pattern, folder) || !PkAppendText(pattern, sizeof pattern, "\\*.dat"))
+    if (!KitCopyText(pattern, sizeof pattern, folder) || !PkAppendText(pattern, sizeof pattern, "\\*.dat"))
         return 0;
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA(pattern, &entry);
@@ -102,7 +103,7 @@ int PK_CALL GetCameraFilesSrc(const char* sourcePath, char* folder, char* fileNa
     char work[kSourceArea];
     if (PkBoundedLength(sourcePath, kSourceArea - 1) > kSourceArea - 2)
         return 0;
-    PkCopyText(work, sizeof work, sourcePath);
+    KitCopyText(work, sizeof work, sourcePath);
     // A file path yields its folder, a folder path (with or without a trailing backslash) its parent.
     PkRemoveTrailingBackslash(work);
     PkCutAtLastBackslash(work);
@@ -120,7 +121,7 @@ int PK_CALL GetCameraFilesSrc(const char* sourcePath, char* folder, char* fileNa
         // Folders named like files are no calibration files; a name longer than the installer's
         // buffer is passed over for the next file rather than cut.
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            PkCopyText(fileName, kFileNameSize, entry.cFileName)) {
+            KitCopyText(fileName, kFileNameSize, entry.cFileName)) {
             found = 1;
             break;
         }

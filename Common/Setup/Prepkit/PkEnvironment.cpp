@@ -2,6 +2,7 @@
 // driver), the machine Path, and the documents folder.
 #include "Prepkit.h"
 #include "PkSystem.h"
+#include "KitText.h"
 #include "PkText.h"
 
 #include <cstdlib>
@@ -48,8 +49,8 @@ int PK_CALL UpdateEnvPath(const char* entry, const char* folder, int /*unused*/)
     // A pattern or entry cut to the work area would match, remove or add another folder.
     char pattern[kPathArea];
     char wanted[kPathArea];
-    if (!PkCopyText(pattern, sizeof pattern, "%ZORCOMMON%\\") || !PkAppendText(pattern, sizeof pattern, folder) ||
-        !PkCopyText(wanted, sizeof wanted, entry))
+    if (!KitCopyText(pattern, sizeof pattern, "%ZORCOMMON%\\") || !PkAppendText(pattern, sizeof pattern, folder) ||
+        !KitCopyText(wanted, sizeof wanted, entry))
         return 0;
 
     HKEY key = nullptr;

@@ -1,5 +1,7 @@
 #include "PkText.h"
 
+#include "KitText.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,20 +15,9 @@ size_t PkBoundedLength(const char* s, size_t max)
     return n;
 }
 
-bool PkCopyText(char* dst, size_t size, const char* src)
-{
-    if (dst == nullptr || src == nullptr || size == 0)
-        return false;
-    size_t length = PkBoundedLength(src, size);
-    if (length >= size)
-        return false;
-    memcpy(dst, src, length + 1);
-    return true;
-}
-
 bool PkCopyToOutput(char* dst, int size, const char* src)
 {
-    return size > 0 && PkCopyText(dst, static_cast<size_t>(size), src);
+    return size > 0 && KitCopyText(dst, static_cast<size_t>(size), src);
 }
 
 bool PkAppendText(char* dst, size_t size, const char* tail)
@@ -34,7 +25,7 @@ bool PkAppendText(char* dst, size_t size, const char* tail)
     size_t used = PkBoundedLength(dst, size);
     if (used >= size)
         return false;
-    return PkCopyText(dst + used, size - used, tail);
+    return KitCopyText(dst + used, size - used, tail);
 }
 
 void PkRemoveTrailingBackslash(char* text)

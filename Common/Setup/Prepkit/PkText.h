@@ -6,11 +6,8 @@
 
 #include <cstddef>
 
-// Copies src with its terminating zero into dst[size]. False, dst untouched, when it does not fit
-// or an argument is null or size is 0.
-bool PkCopyText(char* dst, size_t size, const char* src);
-
-// Same, with the size as the int that the exports receive; a size of 0 or less never fits.
+// KitCopyText (KitText.h) with the size as the int that the exports receive; a size of 0 or less
+// never fits.
 bool PkCopyToOutput(char* dst, int size, const char* src);
 
 // Appends tail to the text in dst[size]. False, dst untouched, when the result does not fit.

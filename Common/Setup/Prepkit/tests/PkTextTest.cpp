@@ -19,17 +19,16 @@ std::unique_ptr<char[]> Exact(const std::string& text)
     return copy;
 }
 
-TEST(PkCopyText, CopiesOnlyWhatFitsWithItsZero)
+// The plain copy's edges are KitCopyText's (Common/tests/KitTextTest.cpp); here the int size the
+// exports receive.
+TEST(PkCopyToOutput, CopiesOnlyWhatFitsWithItsZero)
 {
     char out[8];
     memset(out, 'x', sizeof out);
-    EXPECT_FALSE(PkCopyText(out, sizeof out, "12345678"));
+    EXPECT_FALSE(PkCopyToOutput(out, 8, "12345678"));
     EXPECT_EQ('x', out[0]) << "a refused copy writes nothing";
-    EXPECT_TRUE(PkCopyText(out, sizeof out, "1234567"));
+    EXPECT_TRUE(PkCopyToOutput(out, 8, "1234567"));
     EXPECT_STREQ("1234567", out);
-    EXPECT_FALSE(PkCopyText(out, 0, ""));
-    EXPECT_FALSE(PkCopyText(nullptr, 8, ""));
-    EXPECT_FALSE(PkCopyText(out, 8, nullptr));
     EXPECT_FALSE(PkCopyToOutput(out, -1, ""));
     EXPECT_FALSE(PkCopyToOutput(out, 0, ""));
     EXPECT_TRUE(PkCopyToOutput(out, 1, ""));

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Probes the port portIndex of the bound serial library (serialRef open): fills the whole
-// 180-byte descriptor and returns 0 when a camera of the family answered with its information
-// block; -1 otherwise (the descriptor's content is then unspecified). The key base and grabber
+// 180-byte descriptor and returns CL_PORT_OK when a camera of the family answered with its
+// information block; CL_PORT_FAILED otherwise (the descriptor's content is then unspecified). The key base and grabber
 // tag come from the library's file name.
 int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const char* dllFileName,
                   KvCameraDescriptor* descriptor);

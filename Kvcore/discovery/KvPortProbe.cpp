@@ -1,8 +1,8 @@
 #include "KvPortProbe.h"
 
+#include "CameraRegisters.h"
 #include "ClProtocol.h"
 #include "KnownSerialDlls.h"
-#include "KvRegisters.h"
 #include "Kvcore.h"
 
 #include <cstring>
@@ -11,8 +11,8 @@ int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const ch
                   KvCameraDescriptor* descriptor)
 {
     uint8_t info[CL_INFO_BLOCK_SIZE] = {};
-    if (port.ReadInfoBlock(serialRef, info) != 0)
-        return -1;
+    if (port.ReadInfoBlock(serialRef, info) != CL_PORT_OK)
+        return CL_PORT_FAILED;
 
     KvCameraDescriptor& d = *descriptor;
     d.structSize = KV_CAMERA_DESCRIPTOR_SIZE;
@@ -38,7 +38,7 @@ int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const ch
     d.modelCode = info[CL_INFO_MODEL_CODE_OFFSET];
 
     uint8_t version = 0;
-    d.firmwareVersion = port.ReadRegister(serialRef, REG_VERSION, &version) == 0 && version != 0 ? version : 1;
+    d.firmwareVersion = port.ReadRegister(serialRef, REG_VERSION, &version) == CL_PORT_OK && version != 0 ? version : 1;
 
     std::memset(d.portIdentifier, 0, sizeof d.portIdentifier);
     if (port.IsBound(port.clGetSerialPortIdentifier)) {
@@ -46,5 +46,5 @@ int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const ch
         port.clGetSerialPortIdentifier(portIndex, d.portIdentifier, &size);
         d.portIdentifier[sizeof d.portIdentifier - 1] = '\0';
     }
-    return 0;
+    return CL_PORT_OK;
 }

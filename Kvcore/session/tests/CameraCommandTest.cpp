@@ -292,7 +292,7 @@ TEST_F(CommandTest, ProbeDescribesTheCamera)
     hSerRef ref = nullptr;
     ASSERT_EQ(0, port.clSerialInit(0, &ref));
     KvCameraDescriptor d;
-    EXPECT_EQ(-1, ProbePort(port, ref, 0, "clserbit.dll", &d));
+    EXPECT_EQ(CL_PORT_FAILED, ProbePort(port, ref, 0, "clserbit.dll", &d));
 }
 
 } // namespace

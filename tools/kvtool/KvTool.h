@@ -51,7 +51,6 @@ bool KvToolParseU32(const std::string& text, uint32_t* value);
 bool KvToolParseI32(const std::string& text, int32_t* value);
 // Value of "--name=value" or "--name value" among the subcommand's options, or "" when absent.
 bool KvToolFlag(const KvToolOptions& options, const char* name, std::string* value);
-std::string KvToolJsonString(const std::string& text);
 
 // The one rule for baud-rate codes, for `kvtool baud CODE` and `--baud CODE` alike: 0 (no
 // preference) or exactly one Camera Link rate code (1, 2, 4, ... 128). A mask of several rates

@@ -1,5 +1,6 @@
 // What kvtool's subcommands share: messages, number parsing, discovery and opening by key.
 #include "KvTool.h"
+#include "KvToolJson.h"
 
 #include "KvNames.h"
 #include "OsPlatform.h"
@@ -32,7 +33,7 @@ int KvToolError(int code, const char* format, ...)
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     if (g_jsonErrors)
-        std::printf("{\"error\": %s, \"exitCode\": %d}\n", KvToolJsonString(message).c_str(), code);
+        KvToolPrintJson(KvJson{{"error", message}, {"exitCode", code}});
     else
         std::fprintf(stderr, "kvtool: %s\n", message);
     return code;
@@ -92,24 +93,6 @@ bool KvToolFlag(const KvToolOptions& options, const char* name, std::string* val
         }
     }
     return false;
-}
-
-std::string KvToolJsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 bool KvToolParseBaudCode(const std::string& text, int32_t* code)

@@ -1,5 +1,6 @@
 // kvtool correct: one raw frame file through the driver's correction into a PNG file.
 #include "KvTool.h"
+#include "KvToolJson.h"
 
 #include "KvCalibrationStore.h"
 #include "PngWriter.h"
@@ -184,8 +185,11 @@ int KvToolCorrect(const KvToolOptions& options)
     if (!WriteGreyPng(outPath, corrected.data(), width, height, &error))
         return KvToolError(kExitFailure, "cannot write %s: %s", outPath.c_str(), error.c_str());
     if (options.json)
-        std::printf("{\"output\": %s, \"width\": %u, \"height\": %u, \"flags\": %u, \"calibrated\": %s}\n",
-                    KvToolJsonString(outPath).c_str(), width, height, flags, calibrated ? "true" : "false");
+        KvToolPrintJson(KvJson{{"output", outPath},
+                               {"width", width},
+                               {"height", height},
+                               {"flags", flags},
+                               {"calibrated", calibrated}});
     else
         std::printf("%s %ux%u window (flags %u) into %s\n", calibrated ? "corrected" : "wrote the uncalibrated",
                     width, height, flags, outPath.c_str());

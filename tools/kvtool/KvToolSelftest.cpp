@@ -4,6 +4,7 @@
 // only ever read.
 #include "ClProtocol.h"
 #include "KvTool.h"
+#include "KvToolJson.h"
 
 #include "KvNames.h"
 #include "OsPlatform.h"
@@ -383,20 +384,17 @@ void PrintReport(const KvToolOptions& options, uint32_t key, int32_t number, con
             std::printf("every check passed\n");
         return;
     }
-    std::printf("{\"cameraKey\": %u, \"cameraNumber\": %u, \"passed\": %s, \"failedChecks\": [", key,
-                static_cast<uint32_t>(number), failed.empty() ? "true" : "false");
-    bool first = true;
-    for (const SelftestCheck& c : checks)
-        if (!c.passed) {
-            std::printf("%s%s", first ? "" : ", ", KvToolJsonString(c.name).c_str());
-            first = false;
-        }
-    std::printf("],\n \"checks\": [");
-    for (size_t i = 0; i < checks.size(); ++i)
-        std::printf("%s\n  {\"name\": %s, \"passed\": %s, \"detail\": %s}", i ? "," : "",
-                    KvToolJsonString(checks[i].name).c_str(), checks[i].passed ? "true" : "false",
-                    KvToolJsonString(checks[i].detail).c_str());
-    std::printf("\n]}\n");
+    KvJson failedChecks = KvJson::array(), list = KvJson::array();
+    for (const SelftestCheck& c : checks) {
+        if (!c.passed)
+            failedChecks.push_back(c.name);
+        list.push_back({{"name", c.name}, {"passed", c.passed}, {"detail", c.detail}});
+    }
+    KvToolPrintJson(KvJson{{"cameraKey", key},
+                           {"cameraNumber", static_cast<uint32_t>(number)},
+                           {"passed", failed.empty()},
+                           {"failedChecks", failedChecks},
+                           {"checks", list}});
 }
 
 } // namespace

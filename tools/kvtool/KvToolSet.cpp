@@ -3,6 +3,7 @@
 // leaves the earlier ones applied; the checks up front keep that to what cannot be known before,
 // and the message then says exactly which assignments took effect.
 #include "KvTool.h"
+#include "KvToolJson.h"
 
 #include "KvNames.h"
 
@@ -134,12 +135,10 @@ int KvToolSet(const KvToolOptions& options)
             std::printf("%s = %s\n", KvParameterName(a.id), a.text.c_str());
     }
     if (options.json) {
-        std::printf("{\"applied\": {");
-        for (size_t i = 0; i < assignments.size(); ++i)
-            std::printf("%s%s: %s", i ? ", " : "", KvToolJsonString(KvParameterName(assignments[i].id)).c_str(),
-                        assignments[i].id == KV_PARAM_ROW_MASK ? KvToolJsonString(assignments[i].text).c_str()
-                                                               : std::to_string(assignments[i].value).c_str());
-        std::printf("}}\n");
+        KvJson applied = KvJson::object();
+        for (const Assignment& a : assignments)
+            applied[KvParameterName(a.id)] = a.id == KV_PARAM_ROW_MASK ? KvJson(a.text) : KvJson(a.value);
+        KvToolPrintJson(KvJson{{"applied", applied}});
     }
     return kExitOk;
 }

@@ -59,6 +59,14 @@ bool KvToolParseBaudCode(const std::string& text, int32_t* code);
 // "57600 baud", or "no preference" for 0.
 std::string KvToolBaudText(int32_t code);
 
+// Why the driver can find no serial library in `directory`: "no such folder", or a path longer
+// than the driver takes; "" when neither is the case.
+std::string KvToolSerialFolderProblem(const char* directory);
+
+// Why `block` (length bytes) is not an information block: it must carry "VINF" and a 0 byte
+// at byte 2, in any case, as the driver tests it. "" when it does.
+std::string KvToolBlockSignatureProblem(const uint8_t* block, size_t length);
+
 // Runs discovery (with progress on a terminal) and returns the number of cameras.
 int KvToolDiscover(const KvToolOptions& options, std::vector<KvCameraDescriptor>* cameras);
 // Discovery, then KvOpenCamera of the key given as text. Prints the reason on failure.

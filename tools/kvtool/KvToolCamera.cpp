@@ -3,7 +3,9 @@
 #include "KvToolJson.h"
 
 #include "KvNames.h"
+#include "SerialDirectory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -43,7 +45,14 @@ int KvToolEnum(const KvToolOptions& options)
         return kExitOk;
     }
     if (cameras.empty()) {
-        std::printf("No camera found. kvtool doctor explains what the driver sees.\n");
+        char directory[CL_DIRECTORY_SIZE] = {};
+        std::string problem;
+        if (DriverSerialDirectory(options.directory.empty() ? nullptr : options.directory.c_str(), directory))
+            problem = KvToolSerialFolderProblem(directory);
+        if (!problem.empty())
+            std::printf("No camera found: the serial folder %s: %s.\n", directory, problem.c_str());
+        else
+            std::printf("No camera found. kvtool doctor explains what the driver sees.\n");
         return kExitOk;
     }
     std::printf("%-6s %-10s %-5s %-7s %-11s %-8s %s\n", "key", "number", "class", "variant", "size", "firmware",
@@ -177,12 +186,18 @@ int KvToolEeprom(const KvToolOptions& options)
             return KvToolError(kExitUsage, "writing reprograms the camera's EEPROM: add --yes to go ahead");
         FILE* file = std::fopen(path.c_str(), "rb");
         if (file == nullptr)
-            return KvToolError(kExitFailure, "cannot open %s", path.c_str());
+            return KvToolError(kExitFailure, "cannot open %s: %s", path.c_str(), std::strerror(errno));
         length = std::fread(block, 1, sizeof block, file);
         bool tooLong = std::fgetc(file) != EOF;
         std::fclose(file);
         if (tooLong)
             return KvToolError(kExitFailure, "%s is longer than the 512-byte information block", path.c_str());
+        // The driver refuses a block without its signature only after opening the camera, and
+        // then says the port cannot be used: the block is checked here, before anything is sent.
+        std::string problem = KvToolBlockSignatureProblem(block, length);
+        if (!problem.empty())
+            return KvToolError(kExitFailure, "%s %s: not an information block; nothing was programmed", path.c_str(),
+                               problem.c_str());
     }
     KvToolCamera camera;
     if (int rc = KvToolOpen(options, options.args[0], &camera.handle))

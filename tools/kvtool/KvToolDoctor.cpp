@@ -155,6 +155,7 @@ int KvToolDoctor(const KvToolOptions& options)
         DriverSerialDirectory(nullptr, directory);
     }
 
+    std::string problem = KvToolSerialFolderProblem(directory);
     std::vector<DllReport> reports;
     DoctorListing listing = {directory, &reports};
     OsListSerialLibraries(directory, ExamineListed, &listing);
@@ -163,12 +164,15 @@ int KvToolDoctor(const KvToolOptions& options)
         KvJson dlls = KvJson::array();
         for (const DllReport& r : reports)
             dlls.push_back(ReportJson(r));
-        KvToolPrintJson(KvJson{{"serialDirectory", std::string(directory)}, {"source", source}, {"dlls", dlls}});
+        KvToolPrintJson(
+            KvJson{{"serialDirectory", std::string(directory)}, {"source", source}, {"problem", problem}, {"dlls", dlls}});
         return kExitOk;
     }
 
     std::printf("Serial directory: %s\n  from %s\n", directory, source.c_str());
-    if (reports.empty())
+    if (!problem.empty())
+        std::printf("The driver finds no serial library there: %s.\n", problem.c_str());
+    else if (reports.empty())
         std::printf("No %s in it: no frame grabber's serial library is installed there.\n", OsSerialLibraryPatternText());
     for (const DllReport& r : reports) {
         std::printf("\n%s (%s)\n", r.fileName.c_str(), OsLibraryKindText(r.kind));

@@ -1,4 +1,5 @@
 #include "KvToolJson.h"
+#include "KvToolPlatform.h"
 
 #include <cstdio>
 

@@ -14,8 +14,4 @@ using KvJson = nlohmann::ordered_json;
 // place, whatever subcommand built them.
 void KvToolPrintJson(const KvJson& document);
 
-// Text in the system's encoding as UTF-8: from the ANSI code page under Windows; under Linux,
-// where names are bytes, the text as it is (bytes that are not UTF-8 are replaced when printed).
-std::string KvToolSystemTextToUtf8(const std::string& text);
-
 #endif

@@ -61,17 +61,9 @@ SelftestCheck CheckSignature(KvStatus status, const uint8_t* block)
 {
     if (status != KV_SUCCESS)
         return {"signature", false, "EEPROM read failed: " + KvToolStatusText(status)};
-    char text[6] = {};
-    std::memcpy(text, block + CL_INFO_SIGNATURE_OFFSET, 5);
-    bool ok = text[4] == '\0';
-    for (int i = 0; i < 4 && ok; ++i)
-        ok = (text[i] & ~0x20) == "VINF"[i];
-    if (!ok) {
-        char shown[64];
-        std::snprintf(shown, sizeof shown, "bytes 2-6 are %02X %02X %02X %02X %02X, not \"VINF\" and 0", block[2],
-                      block[3], block[4], block[5], block[6]);
-        return {"signature", false, shown};
-    }
+    std::string problem = KvToolBlockSignatureProblem(block, kBlockSize);
+    if (!problem.empty())
+        return {"signature", false, problem};
     return {"signature", true, "\"VINF\" at byte 2 of the information block"};
 }
 

@@ -1,11 +1,12 @@
-// Windows: the program's narrow strings (its arguments, paths from the A functions, the loader's
-// messages) are in the ANSI code page; UTF-8 goes through UTF-16.
-#include "KvToolJson.h"
+// kvtool's words for Windows.
+#include "KvToolPlatform.h"
 
 #include <windows.h>
 
 #include <climits>
 
+// The program's narrow strings (its arguments, paths from the A functions, the loader's messages)
+// are in the ANSI code page; UTF-8 goes through UTF-16.
 std::string KvToolSystemTextToUtf8(const std::string& text)
 {
     if (text.empty() || text.size() > INT_MAX / 4)
@@ -22,4 +23,16 @@ std::string KvToolSystemTextToUtf8(const std::string& text)
     std::string utf8(static_cast<size_t>(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, &utf8[0], bytes, nullptr, nullptr);
     return utf8;
+}
+
+const char* KvToolDriverLibraryName()
+{
+    return "Kvcore.dll";
+}
+
+const char* KvToolCalibrationSearchText()
+{
+    return "the calibration directory is the registry value HKEY_LOCAL_MACHINE\\Software\\ZOR\\Halvex "
+           "CalibrationFileDirectory, else %ZORCOMMON%\\CameraFiles, else the common documents folder's "
+           "ZOR\\CameraFiles, else the system directory";
 }

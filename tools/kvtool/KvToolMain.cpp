@@ -3,6 +3,7 @@
 #include "KvToolPlatform.h"
 #include "OsPlatform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -85,7 +86,8 @@ void PrintUsage(FILE* out)
                  "  --dir DIR    scan DIR for Camera Link serial DLLs instead of the machine's serial directory\n"
                  "  --baud CODE  baud-rate code tried first: 0 (none) or one of 1=9600 ... 16=115200 ... 128=921600\n"
                  "  --json       JSON output, errors included ({\"error\": ..., \"exitCode\": N})\n"
-                 "  --trace FILE record the driver's calls and serial traffic in FILE (appended; or stderr)\n"
+                 "  --trace FILE record the driver's calls and serial traffic in FILE (appended; or stderr);\n"
+                 "               a FILE that cannot be written stops the run (exit 1)\n"
                  "  --help, -h   help on a subcommand: kvtool SUBCOMMAND --help\n"
                  "\nEach run discovers the cameras and opens the one it needs afresh, and closes it at its end.\n"
                  "\nExit codes: 0 done; 1 the driver, the camera or a file refused or failed; 2 the command\n"
@@ -187,6 +189,15 @@ int main(int argc, char** argv)
     if (options.help) {
         std::printf("Usage: %s\n\n%s\n", subcommand->usage, subcommand->help);
         return kExitOk;
+    }
+    // The driver opens the trace quietly and records nothing when it cannot: a trace asked for
+    // and not written would be found missing only when support needs it, so the run stops here.
+    if (!traceFile.empty() && traceFile != "stderr") {
+        FILE* trace = std::fopen(traceFile.c_str(), "ab");
+        if (trace == nullptr)
+            return KvToolError(kExitFailure, "cannot write the trace to %s: %s; nothing was done", traceFile.c_str(),
+                               std::strerror(errno));
+        std::fclose(trace);
     }
     // The driver reads KVCORE_TRACE at its first call, which comes after this.
     if (!traceFile.empty() && !OsSetEnvironment("KVCORE_TRACE", traceFile.c_str()))

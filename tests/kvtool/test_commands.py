@@ -70,6 +70,11 @@ CASES = [
     case("set 0 Period=20000 Gain=1 Exposure=15000 --json", 0,
          Json({"applied": {"Period": 20000, "Gain": 1, "Exposure": 15000}})),
     case("set 0 Gain=0 --json", 0, Json({"applied": {"Gain": 0}})),
+    # The value set is said as a number, whatever form it was given in; one beyond 32 bits is too large.
+    case("set 0 Exposure=0x10", 0, Has("Exposure = 16")),
+    case("set 0 Exposure=99999999999", 2, Has("Exposure=99999999999 is too large")),
+    # A value that cannot be given is in no range: class 1 has no OverlapRow.
+    case("get 1 OverlapRow --json", 0, Json({"OverlapRow": {"value": None, "inRange": None}})),
     case("set 0 RowMask=0-99,200-299 --json", 0, Json({"applied": {"RowMask": "0-99,200-299"}})),
     # cmd
     case("cmd 0 start", 0, Has("start sent")),

@@ -144,6 +144,8 @@ def test_calibration_maps(kit: Any, kvtool: Any, folders: Any, frame: Path, numb
     result = correct(kit, kvtool, number, frame, out, *options)
     assert result.code == code, result.text
     expect.check(result, kit)
+    if "gain" not in ",".join(options) and "--flags" in options:
+        assert "gain map" not in result.stderr, "a warning about a map that was not asked for"
     if pixels is None:
         assert not out.exists(), "a refused correction wrote its output"
     else:

@@ -243,11 +243,32 @@ int DemonstrateCorrection(const KvCameraDescriptor& d, const std::string& outDir
     return 0;
 }
 
-const char kUsage[] =
-    "Usage: kvdemo [--dir SERIALDIR] [--out OUTDIR]\n"
-    "Discovers the cameras of the serial DLLs in SERIALDIR (default: this program's folder, where\n"
-    "clsersim.dll sits), opens, sets up, records with and closes each, then corrects a frame and\n"
-    "writes raw.png and corrected.png into OUTDIR (default: the current folder).\n";
+// The help names the simulated camera's file and folder as the running platform's kit has them.
+std::string Usage()
+{
+    const bool windows = kOsPathSeparator == '\\';
+    return std::string("Usage: kvdemo [--dir SERIALDIR] [--out OUTDIR]\n"
+                       "Discovers the cameras of the serial libraries in SERIALDIR (default: ") +
+           (windows ? "this program's folder" : "the kit's lib folder beside this program's bin folder") +
+           ", where " + kOsLibraryPrefix + "clsersim" + kOsLibrarySuffix +
+           " sits),\nopens, sets up, records with and closes each, then corrects a frame and writes raw.png and\n"
+           "corrected.png into OUTDIR (default: the current folder).\n";
+}
+
+// Discovery in as much room as it takes: the driver says how many descriptors it wrote, so a
+// list that fills all the room given is asked for again with twice the room.
+KvStatus DiscoverAll(const std::string& directory, std::vector<KvCameraDescriptor>* cameras)
+{
+    for (size_t room = 32;; room *= 2) {
+        cameras->assign(room, KvCameraDescriptor{});
+        uint32_t count = static_cast<uint32_t>(room);
+        KvStatus status = KvEnumCameras(directory.c_str(), cameras->data(), &count);
+        if (status != KV_SUCCESS || count < room) {
+            cameras->resize(status == KV_SUCCESS ? count : 0);
+            return status;
+        }
+    }
+}
 
 } // namespace
 
@@ -257,13 +278,13 @@ int main(int argc, char** argv)
     std::string serialDirectory = SimulatedCameraDirectory(), outDir = ".";
     for (int i = 1; i < argc; i += 2) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             return 0;
         }
         bool takesValue = std::strcmp(argv[i], "--dir") == 0 || std::strcmp(argv[i], "--out") == 0;
         if (!takesValue || i + 1 >= argc) {
             std::fprintf(stderr, "kvdemo: %s '%s'\n%s", takesValue ? "a value is missing after" : "unknown argument",
-                         argv[i], kUsage);
+                         argv[i], Usage().c_str());
             return 2;
         }
         (std::strcmp(argv[i], "--dir") == 0 ? serialDirectory : outDir) = argv[i + 1];
@@ -275,12 +296,12 @@ int main(int argc, char** argv)
     std::printf("Torvik camera kit demo: Kvcore %u.%u\n", major, minor);
     std::printf("Serial directory: %s\n", serialDirectory.c_str());
 
-    KvCameraDescriptor cameras[32];
-    uint32_t count = 32;
+    std::vector<KvCameraDescriptor> cameras;
     Clock::time_point start = Clock::now();
-    KvStatus status = KvEnumCameras(serialDirectory.c_str(), cameras, &count);
+    KvStatus status = DiscoverAll(serialDirectory, &cameras);
     if (!Report("KvEnumCameras", status))
         return 1;
+    const uint32_t count = static_cast<uint32_t>(cameras.size());
     std::printf("Discovery: %u camera(s) in %.0f ms\n", count, MillisecondsSince(start));
     if (count == 0) {
         std::printf("No camera found: is the simulated camera (clsersim) in %s?\n", serialDirectory.c_str());

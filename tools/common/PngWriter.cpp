@@ -1,33 +1,15 @@
 #include "PngWriter.h"
 
-#include "Deflate.h"
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
-
-uint32_t Crc32(const uint8_t* data, size_t length, uint32_t crc = 0)
-{
-    static uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        ready = true;
-    }
-    crc = ~crc;
-    for (size_t i = 0; i < length; ++i)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
 
 void PutBigEndian(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -41,7 +23,9 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<u
     size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    PutBigEndian(out, Crc32(out.data() + start, out.size() - start));
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, out.data() + start, static_cast<uInt>(out.size() - start));
+    PutBigEndian(out, static_cast<uint32_t>(crc));
 }
 
 // One row filtered with each of the filters None, Sub, Up and Paeth (PNG 9.2); the row with the
@@ -80,6 +64,20 @@ void PutFilteredRow(std::vector<uint8_t>& out, const uint8_t* row, const uint8_t
     out.insert(out.end(), best.begin(), best.end());
 }
 
+// The filtered rows as one zlib stream, as PNG's IDAT data is defined. zlib's single call takes
+// lengths of its own integer type: an image beyond that is refused rather than cut short.
+bool Compress(const std::vector<uint8_t>& raw, std::vector<uint8_t>* compressed)
+{
+    if (raw.size() > std::numeric_limits<uLong>::max() / 2)
+        return false;
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    compressed->resize(size);
+    if (compress2(compressed->data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    compressed->resize(size);
+    return true;
+}
+
 } // namespace
 
 bool WriteGreyPng(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height, std::string* error)
@@ -96,7 +94,12 @@ bool WriteGreyPng(const std::string& path, const uint8_t* pixels, uint32_t width
     PutBigEndian(header, height);
     header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit greyscale, deflate, no interlace
     PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", ZlibCompress(raw));
+    std::vector<uint8_t> compressed;
+    if (!Compress(raw, &compressed)) {
+        *error = "the image is too large to compress";
+        return false;
+    }
+    PutChunk(png, "IDAT", compressed);
     PutChunk(png, "IEND", {});
 
     FILE* file = std::fopen(path.c_str(), "wb");

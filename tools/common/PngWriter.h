@@ -1,5 +1,6 @@
-// Writes 8-bit greyscale images as PNG files, for the demo and kvtool. The image data goes into
-// stored (uncompressed) deflate blocks: no compression library is needed, and any viewer reads it.
+// Writes 8-bit greyscale images as PNG files, for the demo and kvtool. Each row gets the PNG filter
+// that suits it best, and zlib compresses the filtered rows (linked statically into the Windows
+// programs, so the kit ships no compression DLL).
 #ifndef KV_PNG_WRITER_H
 #define KV_PNG_WRITER_H
 

@@ -51,7 +51,6 @@ bool KvToolParseU32(const std::string& text, uint32_t* value);
 bool KvToolParseI32(const std::string& text, int32_t* value);
 // Value of "--name=value" or "--name value" among the subcommand's options, or "" when absent.
 bool KvToolFlag(const KvToolOptions& options, const char* name, std::string* value);
-std::string KvToolJsonString(const std::string& text);
 
 // The one rule for baud-rate codes, for `kvtool baud CODE` and `--baud CODE` alike: 0 (no
 // preference) or exactly one Camera Link rate code (1, 2, 4, ... 128). A mask of several rates
@@ -59,6 +58,14 @@ std::string KvToolJsonString(const std::string& text);
 bool KvToolParseBaudCode(const std::string& text, int32_t* code);
 // "57600 baud", or "no preference" for 0.
 std::string KvToolBaudText(int32_t code);
+
+// Why the driver can find no serial library in `directory`: "no such folder", or a path longer
+// than the driver takes; "" when neither is the case.
+std::string KvToolSerialFolderProblem(const char* directory);
+
+// Why `block` (length bytes) is not an information block: it must carry "VINF" and a 0 byte
+// at byte 2, in any case, as the driver tests it. "" when it does.
+std::string KvToolBlockSignatureProblem(const uint8_t* block, size_t length);
 
 // Runs discovery (with progress on a terminal) and returns the number of cameras.
 int KvToolDiscover(const KvToolOptions& options, std::vector<KvCameraDescriptor>* cameras);

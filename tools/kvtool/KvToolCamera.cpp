@@ -1,8 +1,11 @@
 // kvtool's camera subcommands: enum, info, get, set, cmd, eeprom and baud.
 #include "KvTool.h"
+#include "KvToolJson.h"
 
 #include "KvNames.h"
+#include "SerialDirectory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,21 +28,31 @@ int KvToolEnum(const KvToolOptions& options)
     if (rc != kExitOk)
         return rc;
     if (options.json) {
-        std::printf("[");
-        for (size_t i = 0; i < cameras.size(); ++i) {
-            const KvCameraDescriptor& c = cameras[i];
-            std::printf("%s\n  {\"cameraKey\": %u, \"cameraNumber\": %u, \"sensorClass\": %u, \"sensorVariant\": %u, "
-                        "\"width\": %u, \"height\": %u, \"firmwareVersion\": %u, \"modelCode\": %u, "
-                        "\"configCode\": %u, \"grabberTag\": %u, \"portIdentifier\": %s}",
-                        i ? "," : "", c.cameraKey, c.cameraNumber, c.sensorClass, c.sensorVariant, c.width, c.height,
-                        c.firmwareVersion, c.modelCode, c.configCode, c.grabberTag,
-                        KvToolJsonString(std::string(c.portIdentifier, strnlen(c.portIdentifier, 128))).c_str());
-        }
-        std::printf("%s]\n", cameras.empty() ? "" : "\n");
+        KvJson list = KvJson::array();
+        for (const KvCameraDescriptor& c : cameras)
+            list.push_back({{"cameraKey", c.cameraKey},
+                            {"cameraNumber", c.cameraNumber},
+                            {"sensorClass", c.sensorClass},
+                            {"sensorVariant", c.sensorVariant},
+                            {"width", c.width},
+                            {"height", c.height},
+                            {"firmwareVersion", c.firmwareVersion},
+                            {"modelCode", c.modelCode},
+                            {"configCode", c.configCode},
+                            {"grabberTag", c.grabberTag},
+                            {"portIdentifier", std::string(c.portIdentifier, strnlen(c.portIdentifier, 128))}});
+        KvToolPrintJson(list);
         return kExitOk;
     }
     if (cameras.empty()) {
-        std::printf("No camera found. kvtool doctor explains what the driver sees.\n");
+        char directory[CL_DIRECTORY_SIZE] = {};
+        std::string problem;
+        if (DriverSerialDirectory(options.directory.empty() ? nullptr : options.directory.c_str(), directory))
+            problem = KvToolSerialFolderProblem(directory);
+        if (!problem.empty())
+            std::printf("No camera found: the serial folder %s: %s.\n", directory, problem.c_str());
+        else
+            std::printf("No camera found. kvtool doctor explains what the driver sees.\n");
         return kExitOk;
     }
     std::printf("%-6s %-10s %-5s %-7s %-11s %-8s %s\n", "key", "number", "class", "variant", "size", "firmware",
@@ -60,25 +73,24 @@ int KvToolInfo(const KvToolOptions& options)
     KvToolCamera camera;
     if (int rc = KvToolOpen(options, options.args[0], &camera.handle))
         return rc;
-    if (options.json)
-        std::printf("{");
+    KvJson info = KvJson::object();
     for (int32_t item = 0; item <= KV_INFO_CLASS1_FLAG; ++item) {
         int32_t value = 0, second = 0;
         KvStatus status = KvGetCameraInfo(camera.handle, item, &value, &second);
         // Item 0 is the camera key, an unsigned number like the key given on the command line.
-        std::string shown = item == KV_INFO_CAMERA_KEY || item == KV_INFO_CAMERA_NUMBER
-                                ? std::to_string(static_cast<uint32_t>(value))
-                                : std::to_string(value);
+        bool isUnsigned = item == KV_INFO_CAMERA_KEY || item == KV_INFO_CAMERA_NUMBER;
+        std::string shown = isUnsigned ? std::to_string(static_cast<uint32_t>(value)) : std::to_string(value);
         if (options.json)
-            std::printf("%s\n  \"%s\": %s", item ? "," : "", KvInfoItemJsonKey(item),
-                        status == KV_SUCCESS ? shown.c_str() : "null");
+            info[KvInfoItemJsonKey(item)] = status != KV_SUCCESS ? KvJson(nullptr)
+                                            : isUnsigned         ? KvJson(static_cast<uint32_t>(value))
+                                                                 : KvJson(value);
         else if (status == KV_SUCCESS)
             std::printf("%-18s %s\n", KvInfoItemName(item), shown.c_str());
         else
             std::printf("%-18s (%s)\n", KvInfoItemName(item), KvToolStatusText(status).c_str());
     }
     if (options.json)
-        std::printf("\n}\n");
+        KvToolPrintJson(info);
     return kExitOk;
 }
 
@@ -104,9 +116,7 @@ int KvToolGet(const KvToolOptions& options)
     uint32_t height = KvToolCameraHeight(camera.handle);
     std::unique_ptr<uint8_t[]> mask(new uint8_t[height + 1]());
 
-    if (options.json)
-        std::printf("{");
-    bool first = true;
+    KvJson parameters = KvJson::object();
     for (uint32_t id : ids) {
         uint32_t value = 0, extra = 0, minimum = 0, maximum = 0;
         KvStatus status = id == KV_PARAM_ROW_MASK ? KvGetParameter(camera.handle, id, mask.get(), &extra)
@@ -117,12 +127,15 @@ int KvToolGet(const KvToolOptions& options)
         bool outside = status == KV_SUCCESS && id != KV_PARAM_ROW_MASK && (value < minimum || value > maximum);
         std::string shown = id == KV_PARAM_ROW_MASK ? KvToolDescribeRowMask(mask.get(), height) : std::to_string(value);
         if (options.json) {
-            std::string json = status != KV_SUCCESS           ? "null"
-                               : id == KV_PARAM_ROW_MASK ? KvToolJsonString(shown)
-                                                         : shown;
-            std::printf("%s\n  %s: {\"value\": %s, \"min\": %u, \"max\": %u, \"inRange\": %s}", first ? "" : ",",
-                        KvToolJsonString(KvParameterName(id)).c_str(), json.c_str(), minimum, maximum,
-                        outside ? "false" : "true");
+            // A value that cannot be read is in no range: inRange is null beside its null value.
+            KvJson entry = KvJson::object();
+            entry["value"] = status != KV_SUCCESS        ? KvJson(nullptr)
+                             : id == KV_PARAM_ROW_MASK ? KvJson(shown)
+                                                       : KvJson(value);
+            entry["min"] = minimum;
+            entry["max"] = maximum;
+            entry["inRange"] = status != KV_SUCCESS ? KvJson(nullptr) : KvJson(!outside);
+            parameters[KvParameterName(id)] = entry;
         } else if (status != KV_SUCCESS) {
             std::printf("%-17s (%s)\n", KvParameterName(id), KvToolStatusText(status).c_str());
         } else {
@@ -130,10 +143,9 @@ int KvToolGet(const KvToolOptions& options)
                         minimum, maximum, KvParameterIsReadOnly(id) ? " (read only)" : "",
                         outside ? " (outside the present range)" : "");
         }
-        first = false;
     }
     if (options.json)
-        std::printf("\n}\n");
+        KvToolPrintJson(parameters);
     return kExitOk;
 }
 
@@ -151,7 +163,7 @@ int KvToolCommand(const KvToolOptions& options)
     if (status != KV_SUCCESS)
         return KvToolError(kExitFailure, "%s failed: %s", KvCommandName(command), KvToolStatusText(status).c_str());
     if (options.json)
-        std::printf("{\"command\": %s, \"sent\": true}\n", KvToolJsonString(KvCommandName(command)).c_str());
+        KvToolPrintJson(KvJson{{"command", KvCommandName(command)}, {"sent", true}});
     else
         std::printf("%s sent\n", KvCommandName(command));
     return kExitOk;
@@ -174,12 +186,18 @@ int KvToolEeprom(const KvToolOptions& options)
             return KvToolError(kExitUsage, "writing reprograms the camera's EEPROM: add --yes to go ahead");
         FILE* file = std::fopen(path.c_str(), "rb");
         if (file == nullptr)
-            return KvToolError(kExitFailure, "cannot open %s", path.c_str());
+            return KvToolError(kExitFailure, "cannot open %s: %s", path.c_str(), std::strerror(errno));
         length = std::fread(block, 1, sizeof block, file);
         bool tooLong = std::fgetc(file) != EOF;
         std::fclose(file);
         if (tooLong)
             return KvToolError(kExitFailure, "%s is longer than the 512-byte information block", path.c_str());
+        // The driver refuses a block without its signature only after opening the camera, and
+        // then says the port cannot be used: the block is checked here, before anything is sent.
+        std::string problem = KvToolBlockSignatureProblem(block, length);
+        if (!problem.empty())
+            return KvToolError(kExitFailure, "%s %s: not an information block; nothing was programmed", path.c_str(),
+                               problem.c_str());
     }
     KvToolCamera camera;
     if (int rc = KvToolOpen(options, options.args[0], &camera.handle))
@@ -197,8 +215,9 @@ int KvToolEeprom(const KvToolOptions& options)
         std::fclose(file);
     }
     if (options.json)
-        std::printf("{\"%s\": %u, \"file\": %s}\n", mode == "read" ? "bytesRead" : "bytesProgrammed",
-                    static_cast<unsigned>(mode == "read" ? sizeof block : length), KvToolJsonString(path).c_str());
+        KvToolPrintJson(KvJson{{mode == "read" ? "bytesRead" : "bytesProgrammed",
+                                static_cast<unsigned>(mode == "read" ? sizeof block : length)},
+                               {"file", path}});
     else if (mode == "read")
         std::printf("512 bytes read into %s\n", path.c_str());
     else
@@ -222,7 +241,7 @@ int KvToolBaud(const KvToolOptions& options)
     int32_t code = 0;
     KvGetSystemParameter(KV_SYSPARAM_BAUD_RATE, &code);
     if (options.json) {
-        std::printf("{\"code\": %d, \"rate\": %s}\n", code, KvToolJsonString(KvToolBaudText(code)).c_str());
+        KvToolPrintJson(KvJson{{"code", code}, {"rate", KvToolBaudText(code)}});
         return kExitOk;
     }
     std::printf("baud-rate code %d (%s)\n", code, KvToolBaudText(code).c_str());

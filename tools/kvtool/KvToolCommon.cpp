@@ -1,8 +1,11 @@
 // What kvtool's subcommands share: messages, number parsing, discovery and opening by key.
 #include "KvTool.h"
+#include "KvToolJson.h"
 
+#include "ClProtocol.h"
 #include "KvNames.h"
 #include "OsPlatform.h"
+#include "SerialDirectory.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -32,7 +36,7 @@ int KvToolError(int code, const char* format, ...)
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     if (g_jsonErrors)
-        std::printf("{\"error\": %s, \"exitCode\": %d}\n", KvToolJsonString(message).c_str(), code);
+        KvToolPrintJson(KvJson{{"error", message}, {"exitCode", code}});
     else
         std::fprintf(stderr, "kvtool: %s\n", message);
     return code;
@@ -94,24 +98,6 @@ bool KvToolFlag(const KvToolOptions& options, const char* name, std::string* val
     return false;
 }
 
-std::string KvToolJsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 bool KvToolParseBaudCode(const std::string& text, int32_t* code)
 {
     uint32_t value = 0;
@@ -151,10 +137,18 @@ int KvToolDiscover(const KvToolOptions& options, std::vector<KvCameraDescriptor>
             std::fputs("\r                                   \r", stderr);
         });
     }
-    cameras->assign(64, KvCameraDescriptor{});
-    uint32_t count = static_cast<uint32_t>(cameras->size());
-    KvStatus status = KvEnumCameras(options.directory.empty() ? nullptr : options.directory.c_str(),
-                                    cameras->data(), &count);
+    // The driver says how many descriptors it wrote, not how many it found: a discovery that
+    // fills all the room given may have found more, and runs again with twice the room.
+    const char* directory = options.directory.empty() ? nullptr : options.directory.c_str();
+    KvStatus status = KV_SUCCESS;
+    uint32_t count = 0;
+    for (size_t room = 64;; room *= 2) {
+        cameras->assign(room, KvCameraDescriptor{});
+        count = static_cast<uint32_t>(room);
+        status = KvEnumCameras(directory, cameras->data(), &count);
+        if (status != KV_SUCCESS || count < room)
+            break;
+    }
     done = true;
     if (progress.joinable())
         progress.join();
@@ -200,4 +194,36 @@ KvStatus KvToolSetRowMask(KvCameraHandle camera, const uint8_t* mask)
     uint64_t address = reinterpret_cast<uintptr_t>(mask);
     return KvSetParameter(camera, KV_PARAM_ROW_MASK, static_cast<uint32_t>(address),
                           static_cast<uint32_t>(address >> 32));
+}
+
+std::string KvToolSerialFolderProblem(const char* directory)
+{
+    // The listing joins the folder with the platform's longest name pattern and lists nothing
+    // when that does not fit the driver's path buffer.
+    std::string pattern = std::string(kOsLibraryPrefix) + "clser*" + kOsLibrarySuffix;
+    char joined[CL_DIRECTORY_SIZE];
+    if (!OsJoinPath(joined, sizeof joined, directory, pattern.c_str()))
+        return "the path is " + std::to_string(std::strlen(directory)) +
+               " characters long: longer than the driver takes (the folder with \"" + pattern + "\" must fit " +
+               std::to_string(CL_DIRECTORY_SIZE - 1) + " characters), so the driver lists nothing in it";
+    if (!OsFileExists(directory))
+        return "no such folder";
+    return "";
+}
+
+std::string KvToolBlockSignatureProblem(const uint8_t* block, size_t length)
+{
+    const size_t end = CL_INFO_SIGNATURE_OFFSET + 5;
+    if (length < end)
+        return "holds " + std::to_string(length) + " bytes: too short for the information block's signature";
+    const uint8_t* signature = block + CL_INFO_SIGNATURE_OFFSET;
+    bool ok = signature[4] == 0;
+    for (int i = 0; i < 4 && ok; ++i)
+        ok = (signature[i] & ~0x20) == "VINF"[i];
+    if (ok)
+        return "";
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "bytes 2-6 are %02X %02X %02X %02X %02X, not \"VINF\" and 0", signature[0],
+                  signature[1], signature[2], signature[3], signature[4]);
+    return shown;
 }

@@ -1,9 +1,12 @@
 // kvtool correct: one raw frame file through the driver's correction into a PNG file.
 #include "KvTool.h"
+#include "KvToolJson.h"
+#include "KvToolPlatform.h"
 
 #include "KvCalibrationStore.h"
 #include "PngWriter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -59,51 +62,106 @@ std::string FlagsProblem(uint32_t flags)
     return "";
 }
 
-// Warns when the correction would pass the frame through unchanged for want of a calibration
-// file or of the map asked for: the driver then uses an empty map and reports success. True when
-// the file holds every map the flags ask for.
-bool WarnAboutCalibration(uint32_t cameraNumber, int32_t variant, uint32_t flags, uint32_t offsetIndex,
-                          uint32_t gainIndex)
+// What the correction takes from the camera's calibration file, known before the driver runs:
+// the driver reports success whatever the file lacks. Without a usable file the offset stage runs
+// on a zero map and the gain stage does not run, so the frame passes unchanged. With a usable file
+// a map item it lacks stays as the open left it, all zeros: a missing offset map leaves the offset
+// stage without effect, a missing gain map turns the frame black.
+struct CalibrationPlan {
+    std::string file;       // the path the driver reads
+    std::string unusable;   // why no map of the file can be applied, "" when the file is usable
+    std::string held;       // the map items the file holds, for messages
+    bool offsetFound = false;
+    bool gainFound = false;
+};
+
+// How many items of `type` the file holds: the loader is asked for each index in turn, two bytes
+// of it at a time (it copies at most what it is given).
+uint32_t CountItems(uint32_t cameraNumber, uint32_t type)
 {
-    if ((flags & KV_CORRECT_OFFSET) == 0)
-        return true;
+    const uint32_t kMostItems = 4096; // far beyond any factory file: a corrupt count stops here
+    uint8_t probe[2];
+    uint32_t count = 0;
+    while (count < kMostItems && LoadCalibrationItem(cameraNumber, type, count, sizeof probe, probe))
+        ++count;
+    return count;
+}
+
+std::string ItemsText(uint32_t count, const char* what)
+{
+    if (count == 0)
+        return std::string("no ") + what + " map";
+    if (count == 1)
+        return std::string(what) + " map 0";
+    return std::string(what) + " maps 0-" + std::to_string(count - 1);
+}
+
+CalibrationPlan PlanCalibration(uint32_t cameraNumber, int32_t variant, uint32_t offsetIndex, uint32_t gainIndex)
+{
+    CalibrationPlan plan;
     char path[KV_CALIBRATION_PATH_SIZE] = {};
     if (!MakeCalibrationFilePath(cameraNumber, path)) {
-        KvToolWarning("the calibration directory cannot be resolved (a path longer than %d characters): the frame is "
-                      "written uncorrected",
-                      KV_CALIBRATION_PATH_SIZE - 1);
-        return false;
+        plan.unusable = "the calibration file's path would be longer than the driver's " +
+                        std::to_string(KV_CALIBRATION_PATH_SIZE - 1) + " characters";
+        return plan;
     }
-    const char* searched = "the calibration directory is the registry value HKEY_LOCAL_MACHINE\\Software\\ZOR\\Halvex "
-                           "CalibrationFileDirectory, else %ZORCOMMON%\\CameraFiles, else the common documents "
-                           "folder's ZOR\\CameraFiles, else the system directory";
+    plan.file = path;
     if (!CalibrationFileExists(cameraNumber)) {
-        KvToolWarning("no calibration file %s (%s): the frame is written uncorrected", path, searched);
-        return false;
+        plan.unusable = "no calibration file " + plan.file + " (" + KvToolCalibrationSearchText() + ")";
+        return plan;
     }
     CalibrationFileSummary summary{};
     ScanCalibrationFile(cameraNumber, &summary);
     if (summary.valid != 1) {
-        KvToolWarning("%s is not a calibration file (no ZOR-CCF signature): the frame is written uncorrected", path);
-        return false;
+        plan.unusable = plan.file + " is not a calibration file (no ZOR-CCF signature)";
+        return plan;
     }
+    if (summary.recordCount == 0) {
+        plan.unusable = plan.file + " holds no records";
+        return plan;
+    }
+    plan.held = ItemsText(CountItems(cameraNumber, CCF_RECORD_OFFSET), "offset") + " and " +
+                ItemsText(CountItems(cameraNumber, CCF_RECORD_GAIN), "gain");
     SensorSize sensor = SensorOfVariant(variant);
     std::vector<uint8_t> scratch(static_cast<size_t>(sensor.width) * sensor.height * 2);
-    bool complete = true;
-    if (!LoadCalibrationItem(cameraNumber, CCF_RECORD_OFFSET, offsetIndex, sensor.width * sensor.height,
-                             scratch.data())) {
-        complete = false;
-        KvToolWarning("%s holds no offset map %u for this sensor: the driver corrects with an empty offset map", path,
-                      offsetIndex);
+    plan.offsetFound = LoadCalibrationItem(cameraNumber, CCF_RECORD_OFFSET, offsetIndex,
+                                           sensor.width * sensor.height, scratch.data()) != 0;
+    plan.gainFound = LoadCalibrationItem(cameraNumber, CCF_RECORD_GAIN, gainIndex, sensor.width * sensor.height * 2,
+                                         scratch.data()) != 0;
+    return plan;
+}
+
+// The maps the flags ask for that the file lacks, in words ("gain map 5"), "" when none.
+std::string MissingMaps(const CalibrationPlan& plan, uint32_t flags, uint32_t offsetIndex, uint32_t gainIndex)
+{
+    std::string missing;
+    if ((flags & KV_CORRECT_OFFSET) != 0 && !plan.offsetFound)
+        missing = "offset map " + std::to_string(offsetIndex);
+    if ((flags & KV_CORRECT_GAIN) != 0 && !plan.gainFound)
+        missing += (missing.empty() ? "" : " and ") + std::string("gain map ") + std::to_string(gainIndex);
+    return missing;
+}
+
+// What the correction applied, for the closing message: "offset map 0 and gain map 0 of FILE".
+std::string AppliedText(const CalibrationPlan& plan, uint32_t flags, uint32_t offsetIndex, uint32_t gainIndex,
+                        uint32_t repairRow)
+{
+    std::string text;
+    if ((flags & KV_CORRECT_OFFSET) != 0 && plan.unusable.empty()) {
+        text = plan.offsetFound ? "offset map " + std::to_string(offsetIndex)
+                                : "an empty offset map (no offset map " + std::to_string(offsetIndex) + ")";
+        if ((flags & KV_CORRECT_GAIN) != 0)
+            text += plan.gainFound ? ", gain map " + std::to_string(gainIndex)
+                                   : ", an empty gain map (no gain map " + std::to_string(gainIndex) + "): zeros";
+        text += " of " + plan.file;
+    } else if ((flags & KV_CORRECT_OFFSET) != 0) {
+        text = "no calibration map applied (see the warning)";
+    } else {
+        text = "no calibration map asked for";
     }
-    if ((flags & KV_CORRECT_GAIN) != 0 &&
-        !LoadCalibrationItem(cameraNumber, CCF_RECORD_GAIN, gainIndex, sensor.width * sensor.height * 2,
-                             scratch.data())) {
-        complete = false;
-        KvToolWarning("%s holds no gain map %u for this sensor: the driver corrects with an empty gain map", path,
-                      gainIndex);
-    }
-    return complete;
+    if ((flags & KV_CORRECT_REPAIR_ROW) != 0)
+        text += "; row " + std::to_string(repairRow) + " repaired";
+    return text;
 }
 
 } // namespace
@@ -158,7 +216,7 @@ int KvToolCorrect(const KvToolOptions& options)
     std::vector<uint8_t> raw(static_cast<size_t>(rawSize));
     FILE* file = std::fopen(rawPath.c_str(), "rb");
     if (file == nullptr)
-        return KvToolError(kExitFailure, "cannot open %s", rawPath.c_str());
+        return KvToolError(kExitFailure, "cannot open %s: %s", rawPath.c_str(), std::strerror(errno));
     size_t got = std::fread(raw.data(), 1, raw.size(), file);
     bool longer = std::fgetc(file) != EOF;
     std::fclose(file);
@@ -168,7 +226,25 @@ int KvToolCorrect(const KvToolOptions& options)
                            rawPath.c_str(), static_cast<unsigned long long>(rawSize), height, width,
                            referenceColumns ? " pixels after 32 reference bytes" : " pixels");
 
-    bool calibrated = WarnAboutCalibration(cameraNumber, variant, flags, offsetIndex, gainIndex);
+    // The file is looked at before the correction: the driver reports success whatever it lacks.
+    bool offsetStage = (flags & KV_CORRECT_OFFSET) != 0;
+    CalibrationPlan plan = offsetStage ? PlanCalibration(cameraNumber, variant, offsetIndex, gainIndex) : CalibrationPlan{};
+    std::string missing = offsetStage && plan.unusable.empty() ? MissingMaps(plan, flags, offsetIndex, gainIndex) : "";
+    if (!missing.empty() && !KvToolFlag(options, "allow-missing-maps", &text))
+        return KvToolError(kExitFailure,
+                           "%s holds no %s (it holds %s): the driver would correct with an empty map in its place, "
+                           "which %s; nothing was written. --allow-missing-maps corrects with what the file holds, "
+                           "as the driver does",
+                           plan.file.c_str(), missing.c_str(), plan.held.c_str(),
+                           (flags & KV_CORRECT_GAIN) != 0 && !plan.gainFound ? "turns the frame black"
+                                                                             : "leaves the offset uncorrected");
+    if (!missing.empty())
+        KvToolWarning("%s holds no %s (it holds %s): the driver corrects with an empty map in its place",
+                      plan.file.c_str(), missing.c_str(), plan.held.c_str());
+    if (offsetStage && !plan.unusable.empty())
+        KvToolWarning("%s: the frame is written uncorrected", plan.unusable.c_str());
+    bool calibrated = offsetStage && plan.unusable.empty() && missing.empty();
+
     KvImageHandle image = nullptr;
     KvStatus status = KvImageOpen(cameraNumber, variant, &image);
     if (status != KV_SUCCESS)
@@ -184,10 +260,20 @@ int KvToolCorrect(const KvToolOptions& options)
     if (!WriteGreyPng(outPath, corrected.data(), width, height, &error))
         return KvToolError(kExitFailure, "cannot write %s: %s", outPath.c_str(), error.c_str());
     if (options.json)
-        std::printf("{\"output\": %s, \"width\": %u, \"height\": %u, \"flags\": %u, \"calibrated\": %s}\n",
-                    KvToolJsonString(outPath).c_str(), width, height, flags, calibrated ? "true" : "false");
+        KvToolPrintJson(KvJson{{"output", outPath},
+                               {"width", width},
+                               {"height", height},
+                               {"flags", flags},
+                               {"calibrated", calibrated},
+                               {"calibrationFile", plan.file},
+                               {"offsetMap", offsetStage && plan.offsetFound ? KvJson(offsetIndex) : KvJson(nullptr)},
+                               {"gainMap", offsetStage && (flags & KV_CORRECT_GAIN) != 0 && plan.gainFound
+                                               ? KvJson(gainIndex)
+                                               : KvJson(nullptr)},
+                               {"applied", AppliedText(plan, flags, offsetIndex, gainIndex, repairRow)}});
     else
-        std::printf("%s %ux%u window (flags %u) into %s\n", calibrated ? "corrected" : "wrote the uncalibrated",
-                    width, height, flags, outPath.c_str());
+        std::printf("%s %ux%u window (flags %u) into %s: %s\n",
+                    offsetStage && plan.unusable.empty() ? "corrected the" : "wrote the uncalibrated", width, height,
+                    flags, outPath.c_str(), AppliedText(plan, flags, offsetIndex, gainIndex, repairRow).c_str());
     return kExitOk;
 }

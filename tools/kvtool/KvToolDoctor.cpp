@@ -116,20 +116,24 @@ std::string Join(const std::vector<std::string>& items)
     return text.empty() ? "none" : text;
 }
 
-std::string JsonList(const std::vector<std::string>& items)
+KvJson ReportJson(const DllReport& r)
 {
-    std::string text = "[";
-    for (size_t i = 0; i < items.size(); ++i)
-        text += (i ? ", " : "") + KvToolJsonString(items[i]);
-    return text + "]";
-}
-
-std::string PortsJson(const std::vector<DoctorPortReport>& ports)
-{
-    std::string text;
-    for (const DoctorPortReport& port : ports)
-        text += (text.empty() ? "" : ", ") + KvToolPortJson(port);
-    return text;
+    KvJson ports = KvJson::array();
+    for (const DoctorPortReport& port : r.ports)
+        ports.push_back(KvToolPortJson(port));
+    return {{"file", r.fileName},
+            {"kind", OsLibraryKindText(r.kind)},
+            {"excluded", r.excluded},
+            {"loads", r.loads},
+            {"error", r.loadError},
+            {"keyBase", GetKeyBase(r.fileName.c_str())},
+            {"exported", r.exported},
+            {"missing", r.missing},
+            {"manufacturer", std::string(r.info.manufacturer)},
+            {"version", r.info.version},
+            {"portCount", r.info.portCount},
+            {"configurationMessage", r.configurationMessage},
+            {"ports", ports}};
 }
 
 } // namespace
@@ -151,31 +155,24 @@ int KvToolDoctor(const KvToolOptions& options)
         DriverSerialDirectory(nullptr, directory);
     }
 
+    std::string problem = KvToolSerialFolderProblem(directory);
     std::vector<DllReport> reports;
     DoctorListing listing = {directory, &reports};
     OsListSerialLibraries(directory, ExamineListed, &listing);
 
     if (options.json) {
-        std::printf("{\n  \"serialDirectory\": %s,\n  \"source\": %s,\n  \"dlls\": [",
-                    KvToolJsonString(directory).c_str(), KvToolJsonString(source).c_str());
-        for (size_t i = 0; i < reports.size(); ++i) {
-            const DllReport& r = reports[i];
-            std::printf("%s\n    {\"file\": %s, \"kind\": %s, \"excluded\": %s, \"loads\": %s, \"error\": %s, "
-                        "\"keyBase\": %d, \"exported\": %s, \"missing\": %s, \"manufacturer\": %s, \"version\": %u, "
-                        "\"portCount\": %u, \"configurationMessage\": %s, \"ports\": [%s]}",
-                        i ? "," : "", KvToolJsonString(r.fileName).c_str(), KvToolJsonString(OsLibraryKindText(r.kind)).c_str(),
-                        r.excluded ? "true" : "false", r.loads ? "true" : "false",
-                        KvToolJsonString(r.loadError).c_str(), GetKeyBase(r.fileName.c_str()),
-                        JsonList(r.exported).c_str(), JsonList(r.missing).c_str(),
-                        KvToolJsonString(r.info.manufacturer).c_str(), r.info.version, r.info.portCount,
-                        KvToolJsonString(r.configurationMessage).c_str(), PortsJson(r.ports).c_str());
-        }
-        std::printf("%s]\n}\n", reports.empty() ? "" : "\n  ");
+        KvJson dlls = KvJson::array();
+        for (const DllReport& r : reports)
+            dlls.push_back(ReportJson(r));
+        KvToolPrintJson(
+            KvJson{{"serialDirectory", std::string(directory)}, {"source", source}, {"problem", problem}, {"dlls", dlls}});
         return kExitOk;
     }
 
     std::printf("Serial directory: %s\n  from %s\n", directory, source.c_str());
-    if (reports.empty())
+    if (!problem.empty())
+        std::printf("The driver finds no serial library there: %s.\n", problem.c_str());
+    else if (reports.empty())
         std::printf("No %s in it: no frame grabber's serial library is installed there.\n", OsSerialLibraryPatternText());
     for (const DllReport& r : reports) {
         std::printf("\n%s (%s)\n", r.fileName.c_str(), OsLibraryKindText(r.kind));

@@ -111,17 +111,17 @@ std::string KvToolDescribePort(const DoctorPortReport& port)
     return head + "not probed (discovery probes ports 0 to 255 of a DLL with clSerialInit)";
 }
 
-std::string KvToolPortJson(const DoctorPortReport& port)
+KvJson KvToolPortJson(const DoctorPortReport& port)
 {
-    char text[320];
-    if (port.result == "camera")
-        std::snprintf(text, sizeof text,
-                      "{\"index\": %u, \"result\": \"camera\", \"baudRate\": %u, \"cameraKey\": %u, "
-                      "\"cameraNumber\": %u, \"sensorClass\": %u, \"sensorVariant\": %u, \"firmwareVersion\": %u}",
-                      port.index, port.baudRate, port.camera.cameraKey, port.camera.cameraNumber,
-                      port.camera.sensorClass, port.camera.sensorVariant, port.camera.firmwareVersion);
-    else
-        std::snprintf(text, sizeof text, "{\"index\": %u, \"result\": \"%s\", \"baudRate\": %u, \"status\": %d}",
-                      port.index, port.result.c_str(), port.baudRate, port.status);
-    return text;
+    KvJson json = {{"index", port.index}, {"result", port.result}, {"baudRate", port.baudRate}};
+    if (port.result != "camera") {
+        json["status"] = port.status;
+        return json;
+    }
+    json["cameraKey"] = port.camera.cameraKey;
+    json["cameraNumber"] = port.camera.cameraNumber;
+    json["sensorClass"] = port.camera.sensorClass;
+    json["sensorVariant"] = port.camera.sensorVariant;
+    json["firmwareVersion"] = port.camera.firmwareVersion;
+    return json;
 }

@@ -4,6 +4,7 @@
 #define KV_TOOL_DOCTOR_PORTS_H
 
 #include "CCLPort.h"
+#include "KvToolJson.h"
 #include "Kvcore.h"
 
 #include <cstdint>
@@ -33,6 +34,6 @@ std::vector<DoctorPortReport> KvToolProbePorts(CCLPort& dll, const char* fileNam
 // "port 1: camera 100001 (class 1, key 1) at 57600 baud" and the like, one line per port.
 std::string KvToolDescribePort(const DoctorPortReport& port);
 // {"index": 1, "result": "camera", ...}
-std::string KvToolPortJson(const DoctorPortReport& port);
+KvJson KvToolPortJson(const DoctorPortReport& port);
 
 #endif

@@ -1,7 +1,9 @@
 // kvtool's command line: global options, the subcommand table and the help texts.
 #include "KvTool.h"
+#include "KvToolPlatform.h"
 #include "OsPlatform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +15,7 @@ struct Subcommand {
     const char* usage;
     const char* help;
     const char* ownOptions; // the "--name" options the subcommand reads itself, space-separated
+    const char* ownSwitches = ""; // its "--name" options that take no value, space-separated
 };
 
 const Subcommand kSubcommands[] = {
@@ -38,16 +41,20 @@ const Subcommand kSubcommands[] = {
      "Reads the camera's 512-byte information block into FILE, or programs FILE into its EEPROM.", ""},
     {"correct", KvToolCorrect,
      "kvtool correct CAMERA VARIANT RAW OUT.png [--flags offset,gain,repair|N] [--window L,T,W,H]\n"
-     "       [--offset-index N] [--gain-index N] [--repair-row N] [--lower-rows-offset N]",
+     "       [--offset-index N] [--gain-index N] [--repair-row N] [--lower-rows-offset N]\n"
+     "       [--allow-missing-maps]",
      "Corrects a raw 8-bit frame file with the calibration file of camera number CAMERA and writes\n"
      "the result as a PNG file. The window defaults to the whole sensor of the variant.\n"
      "Sensors: variant 1 1280x1024, variant 2 2320x1728, variant 3 2288x1728.\n"
      "RAW holds the window's rows one after the other, one byte per pixel, no header: each row is\n"
      "WIDTH bytes for variants 1 and 2, and 32 reference bytes followed by WIDTH bytes for variant 3.\n"
      "Flags: offset (1), gain (2, only together with offset), repair (4); default offset,gain.\n"
-     "Without a calibration file (or without the map asked for) the frame is written as it came,\n"
-     "with a warning that names the file the driver looked for.",
-     "flags window offset-index gain-index repair-row lower-rows-offset"},
+     "Without a calibration file the frame is written as it came, with a warning that names the\n"
+     "file the driver looked for. A calibration file that lacks a map the flags ask for is refused\n"
+     "(exit 1), naming the maps it holds: the driver would use an empty map instead, and an empty\n"
+     "gain map turns the frame black. --allow-missing-maps corrects with what the file holds, as\n"
+     "the driver does. The closing line says which maps were applied.",
+     "flags window offset-index gain-index repair-row lower-rows-offset", "allow-missing-maps"},
     {"baud", KvToolBaud, "kvtool baud [CODE]",
      "Shows the preferred baud-rate code, or checks CODE. The preference applies to one run:\n"
      "give it to other subcommands as --baud CODE. CODE is 0 (no preference) or one rate:\n"
@@ -79,7 +86,8 @@ void PrintUsage(FILE* out)
                  "  --dir DIR    scan DIR for Camera Link serial DLLs instead of the machine's serial directory\n"
                  "  --baud CODE  baud-rate code tried first: 0 (none) or one of 1=9600 ... 16=115200 ... 128=921600\n"
                  "  --json       JSON output, errors included ({\"error\": ..., \"exitCode\": N})\n"
-                 "  --trace FILE record the driver's calls and serial traffic in FILE (appended; or stderr)\n"
+                 "  --trace FILE record the driver's calls and serial traffic in FILE (appended; or stderr);\n"
+                 "               a FILE that cannot be written stops the run (exit 1)\n"
                  "  --help, -h   help on a subcommand: kvtool SUBCOMMAND --help\n"
                  "\nEach run discovers the cameras and opens the one it needs afresh, and closes it at its end.\n"
                  "\nExit codes: 0 done; 1 the driver, the camera or a file refused or failed; 2 the command\n"
@@ -90,13 +98,21 @@ void PrintVersion()
 {
     uint16_t major = 0, minor = 0;
     KvGetVersion(&major, &minor);
-    std::printf("kvtool %s, Kvcore.dll %u.%u, API version %d\n", KV_TOOL_VERSION, major, minor, KV_API_VERSION);
+    std::printf("kvtool %s, %s %u.%u, API version %d\n", KV_TOOL_VERSION, KvToolDriverLibraryName(), major, minor,
+                KV_API_VERSION);
 }
 
 // True when the subcommand reads "--name" itself.
 bool TakesOption(const Subcommand& subcommand, const std::string& name)
 {
-    std::string own = std::string(" ") + subcommand.ownOptions + " ";
+    std::string own = std::string(" ") + subcommand.ownOptions + " " + subcommand.ownSwitches + " ";
+    return own.find(" " + name + " ") != std::string::npos;
+}
+
+// True when the subcommand's "--name" takes no value.
+bool IsSwitch(const Subcommand& subcommand, const std::string& name)
+{
+    std::string own = std::string(" ") + subcommand.ownSwitches + " ";
     return own.find(" " + name + " ") != std::string::npos;
 }
 
@@ -161,7 +177,9 @@ int main(int argc, char** argv)
             if (!TakesOption(*subcommand, arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2)))
                 return KvToolError(kExitUsage, "unknown option '%s' for %s (kvtool %s --help lists them)",
                                    arg.c_str(), subcommand->name, subcommand->name);
-            if (equals == std::string::npos && i + 1 < argc)
+            if (equals == std::string::npos && IsSwitch(*subcommand, arg.substr(2)))
+                arg += "=";
+            else if (equals == std::string::npos && i + 1 < argc)
                 arg += "=" + std::string(argv[++i]);
             options.flags.push_back(arg);
         } else {
@@ -171,6 +189,15 @@ int main(int argc, char** argv)
     if (options.help) {
         std::printf("Usage: %s\n\n%s\n", subcommand->usage, subcommand->help);
         return kExitOk;
+    }
+    // The driver opens the trace quietly and records nothing when it cannot: a trace asked for
+    // and not written would be found missing only when support needs it, so the run stops here.
+    if (!traceFile.empty() && traceFile != "stderr") {
+        FILE* trace = std::fopen(traceFile.c_str(), "ab");
+        if (trace == nullptr)
+            return KvToolError(kExitFailure, "cannot write the trace to %s: %s; nothing was done", traceFile.c_str(),
+                               std::strerror(errno));
+        std::fclose(trace);
     }
     // The driver reads KVCORE_TRACE at its first call, which comes after this.
     if (!traceFile.empty() && !OsSetEnvironment("KVCORE_TRACE", traceFile.c_str()))

@@ -4,6 +4,7 @@
 // only ever read.
 #include "ClProtocol.h"
 #include "KvTool.h"
+#include "KvToolJson.h"
 
 #include "KvNames.h"
 #include "OsPlatform.h"
@@ -60,17 +61,9 @@ SelftestCheck CheckSignature(KvStatus status, const uint8_t* block)
 {
     if (status != KV_SUCCESS)
         return {"signature", false, "EEPROM read failed: " + KvToolStatusText(status)};
-    char text[6] = {};
-    std::memcpy(text, block + CL_INFO_SIGNATURE_OFFSET, 5);
-    bool ok = text[4] == '\0';
-    for (int i = 0; i < 4 && ok; ++i)
-        ok = (text[i] & ~0x20) == "VINF"[i];
-    if (!ok) {
-        char shown[64];
-        std::snprintf(shown, sizeof shown, "bytes 2-6 are %02X %02X %02X %02X %02X, not \"VINF\" and 0", block[2],
-                      block[3], block[4], block[5], block[6]);
-        return {"signature", false, shown};
-    }
+    std::string problem = KvToolBlockSignatureProblem(block, kBlockSize);
+    if (!problem.empty())
+        return {"signature", false, problem};
     return {"signature", true, "\"VINF\" at byte 2 of the information block"};
 }
 
@@ -383,20 +376,17 @@ void PrintReport(const KvToolOptions& options, uint32_t key, int32_t number, con
             std::printf("every check passed\n");
         return;
     }
-    std::printf("{\"cameraKey\": %u, \"cameraNumber\": %u, \"passed\": %s, \"failedChecks\": [", key,
-                static_cast<uint32_t>(number), failed.empty() ? "true" : "false");
-    bool first = true;
-    for (const SelftestCheck& c : checks)
-        if (!c.passed) {
-            std::printf("%s%s", first ? "" : ", ", KvToolJsonString(c.name).c_str());
-            first = false;
-        }
-    std::printf("],\n \"checks\": [");
-    for (size_t i = 0; i < checks.size(); ++i)
-        std::printf("%s\n  {\"name\": %s, \"passed\": %s, \"detail\": %s}", i ? "," : "",
-                    KvToolJsonString(checks[i].name).c_str(), checks[i].passed ? "true" : "false",
-                    KvToolJsonString(checks[i].detail).c_str());
-    std::printf("\n]}\n");
+    KvJson failedChecks = KvJson::array(), list = KvJson::array();
+    for (const SelftestCheck& c : checks) {
+        if (!c.passed)
+            failedChecks.push_back(c.name);
+        list.push_back({{"name", c.name}, {"passed", c.passed}, {"detail", c.detail}});
+    }
+    KvToolPrintJson(KvJson{{"cameraKey", key},
+                           {"cameraNumber", static_cast<uint32_t>(number)},
+                           {"passed", failed.empty()},
+                           {"failedChecks", failedChecks},
+                           {"checks", list}});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // leaves the earlier ones applied; the checks up front keep that to what cannot be known before,
 // and the message then says exactly which assignments took effect.
 #include "KvTool.h"
+#include "KvToolJson.h"
 
 #include "KvNames.h"
 
@@ -59,9 +60,15 @@ int ParseAssignments(const KvToolOptions& options, std::vector<Assignment>* assi
             return KvToolError(kExitUsage,
                                "%s is read only: the camera derives it from other settings; nothing was applied",
                                KvParameterName(a.id));
-        if (a.id != KV_PARAM_ROW_MASK && !KvToolParseU32(a.text, &a.value))
+        if (a.id != KV_PARAM_ROW_MASK && !KvToolParseU32(a.text, &a.value)) {
+            // Digits beyond 32 bits are a number, only one no parameter takes.
+            bool digits = !a.text.empty() && a.text.find_first_not_of("0123456789") == std::string::npos;
+            if (digits)
+                return KvToolError(kExitUsage, "%s=%s is too large: no parameter takes a value above %u; nothing "
+                                   "was applied", KvParameterName(a.id), a.text.c_str(), UINT32_MAX);
             return KvToolError(kExitUsage, "'%s' is not a number for %s; nothing was applied", a.text.c_str(),
                                KvParameterName(a.id));
+        }
         assignments->push_back(a);
     }
     return kExitOk;
@@ -130,16 +137,16 @@ int KvToolSet(const KvToolOptions& options)
                                ListAssignments(assignments, 0, i).c_str(),
                                ListAssignments(assignments, i, assignments.size()).c_str());
         }
+        // The value set, in decimal as get shows it, whatever form it was given in.
         if (!options.json)
-            std::printf("%s = %s\n", KvParameterName(a.id), a.text.c_str());
+            std::printf("%s = %s\n", KvParameterName(a.id),
+                        a.id == KV_PARAM_ROW_MASK ? a.text.c_str() : std::to_string(a.value).c_str());
     }
     if (options.json) {
-        std::printf("{\"applied\": {");
-        for (size_t i = 0; i < assignments.size(); ++i)
-            std::printf("%s%s: %s", i ? ", " : "", KvToolJsonString(KvParameterName(assignments[i].id)).c_str(),
-                        assignments[i].id == KV_PARAM_ROW_MASK ? KvToolJsonString(assignments[i].text).c_str()
-                                                               : std::to_string(assignments[i].value).c_str());
-        std::printf("}}\n");
+        KvJson applied = KvJson::object();
+        for (const Assignment& a : assignments)
+            applied[KvParameterName(a.id)] = a.id == KV_PARAM_ROW_MASK ? KvJson(a.text) : KvJson(a.value);
+        KvToolPrintJson(KvJson{{"applied", applied}});
     }
     return kExitOk;
 }

@@ -1,13 +1,13 @@
-#!/usr/bin/env python3
-"""check-png.py PNG RAW [MAX_RATIO]: decodes an 8-bit greyscale PNG written by the tools (every
-row filter of the PNG standard) and checks that its pixels equal the bytes of RAW; with MAX_RATIO,
-also that the file is at most that fraction of the pixel count (the data is compressed)."""
+"""Decodes the 8-bit greyscale PNG files the tools write (every row filter of the PNG standard),
+checking each chunk's CRC: an independent reader of what kvtool and kvdemo write."""
+
+from __future__ import annotations
+
 import struct
-import sys
 import zlib
 
 
-def unfilter(kind, row, above):
+def unfilter(kind: int, row: bytes, above: bytes) -> bytearray:
     out = bytearray(len(row))
     for x, value in enumerate(row):
         left = out[x - 1] if x else 0
@@ -29,7 +29,8 @@ def unfilter(kind, row, above):
     return out
 
 
-def decode(data):
+def decode(data: bytes) -> tuple[int, int, bytes]:
+    """(width, height, pixels row after row)"""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("no PNG signature")
     pos, idat, width, height = 8, b"", 0, 0
@@ -51,18 +52,4 @@ def decode(data):
         row = raw[y * (width + 1):(y + 1) * (width + 1)]
         above = unfilter(row[0], row[1:], above)
         pixels += above
-    return bytes(pixels)
-
-
-def main():
-    png = open(sys.argv[1], "rb").read()
-    expected = open(sys.argv[2], "rb").read()
-    pixels = decode(png)
-    if pixels != expected:
-        sys.exit("check-png: %s does not hold the expected %d pixels" % (sys.argv[1], len(expected)))
-    if len(sys.argv) > 3 and len(png) > float(sys.argv[3]) * len(expected):
-        sys.exit("check-png: %s has %d bytes for %d pixels: not compressed" % (sys.argv[1], len(png), len(expected)))
-
-
-if __name__ == "__main__":
-    main()
+    return width, height, bytes(pixels)

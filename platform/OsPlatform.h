@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // ---- Path text ---------------------------------------------------------------------------------
 
@@ -149,3 +150,9 @@ bool OsEnvironmentValue(const char* name, char* buffer, size_t size);
 
 // True when the stream is a terminal (progress is shown there, never into files and pipes).
 bool OsIsTerminal(std::FILE* stream);
+
+// Text in the system's encoding (paths from the system, the loader's messages, the program's
+// arguments) as UTF-8, for output that must be UTF-8 such as JSON: from the ANSI code page under
+// Windows; under Linux, where names are bytes, the text as it is (a JSON printer replaces bytes
+// that are not UTF-8).
+std::string OsSystemTextToUtf8(const std::string& text);

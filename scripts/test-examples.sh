@@ -25,7 +25,7 @@ grep -q "camera(s) found" "$work/c.txt"
 echo "-- C++ example, the build line its own header documents"
 # Taken from the example itself, so the documented line is the one tested. The program runs beside
 # Kvcore.dll alone: a line that leaves MinGW's run-time DLLs out would fail here.
-line=$(sed -n 's|^// Build: ||p' "$kit/examples/discover_and_correct.cpp" | head -1)
+line=$(sed -n 's|^// Build for Windows: ||p' "$kit/examples/discover_and_correct.cpp" | head -1)
 line=${line//<kit>/$kit}
 (cd "$kit/examples" && eval "$line -o '$work/example_cpp_line.exe'")
 run "$work/example_cpp_line.exe" "$serial_dir" | tee "$work/cpp-line.txt"

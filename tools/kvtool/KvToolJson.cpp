@@ -1,5 +1,5 @@
 #include "KvToolJson.h"
-#include "KvToolPlatform.h"
+#include "OsPlatform.h"
 
 #include <cstdio>
 
@@ -9,7 +9,7 @@ namespace {
 KvJson ToUtf8(const KvJson& value)
 {
     if (value.is_string())
-        return KvToolSystemTextToUtf8(value.get_ref<const std::string&>());
+        return OsSystemTextToUtf8(value.get_ref<const std::string&>());
     if (value.is_array()) {
         KvJson out = KvJson::array();
         for (const KvJson& item : value)
@@ -19,7 +19,7 @@ KvJson ToUtf8(const KvJson& value)
     if (value.is_object()) {
         KvJson out = KvJson::object();
         for (auto item = value.begin(); item != value.end(); ++item)
-            out[KvToolSystemTextToUtf8(item.key())] = ToUtf8(item.value());
+            out[OsSystemTextToUtf8(item.key())] = ToUtf8(item.value());
         return out;
     }
     return value;

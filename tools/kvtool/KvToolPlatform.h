@@ -3,12 +3,6 @@
 #ifndef KV_TOOL_PLATFORM_H
 #define KV_TOOL_PLATFORM_H
 
-#include <string>
-
-// Text in the system's encoding as UTF-8: from the ANSI code page under Windows; under Linux,
-// where names are bytes, the text as it is (bytes that are not UTF-8 are replaced when printed).
-std::string KvToolSystemTextToUtf8(const std::string& text);
-
 // The driver library's file name: "Kvcore.dll", "libkvcore.so".
 const char* KvToolDriverLibraryName();
 

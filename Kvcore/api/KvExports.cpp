@@ -370,7 +370,8 @@ KV_API KvStatus KV_CALL KvImageCorrectData(KvImageHandle image, const uint8_t* r
                                            uint32_t roiLeft, uint32_t roiTop, uint32_t roiWidth,
                                            uint32_t roiHeight, uint32_t flags, int32_t lowerRowsOffset)
 {
-    const bool tracing = KvTracing();
+    // Once per frame: recorded only at the verbose level, so that the trace keeps the rest.
+    const bool tracing = KvTracing(KV_TRACE_VERBOSE);
     const KvStatus status = kvwork::KvImageCorrectData(image, raw, corrected, offsetIndex, gainIndex, repairRow, roiLeft,
                                                        roiTop, roiWidth, roiHeight, flags, lowerRowsOffset);
     if (tracing)

@@ -83,7 +83,7 @@ protected:
     {
         KvUnloadDriver();
         std::error_code ignored;
-        if (std::getenv("KV_KEEP_TRACE") == nullptr) fs::remove_all(s_folder, ignored);
+        fs::remove_all(s_folder, ignored);
         unsetenv("KVCORE_TRACE");
         unsetenv("KVCORE_CONFIG_DIR");
     }

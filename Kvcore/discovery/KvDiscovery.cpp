@@ -2,6 +2,7 @@
 
 #include "KvBaudRate.h"
 #include "ClStatusNames.h"
+#include "KitText.h"
 #include "KvDriverState.h"
 #include "KvPortProbe.h"
 #include "KvTrace.h"
@@ -71,8 +72,9 @@ uint32_t DiscoverCameras(const char* directory)
         g_driver.serialDirectory[0] = '\0';
         return 0;
     }
-    std::strncpy(g_driver.serialDirectory, scanDirectory, sizeof g_driver.serialDirectory - 1);
-    g_driver.serialDirectory[sizeof g_driver.serialDirectory - 1] = '\0';
+    // The driver's record has room for any directory the scan accepts.
+    static_assert(sizeof g_driver.serialDirectory >= CL_DIRECTORY_SIZE, "a scanned directory fits the record");
+    KitCopyText(g_driver.serialDirectory, sizeof g_driver.serialDirectory, scanDirectory);
     KvTraceNote("scanning %s (%s)", g_driver.serialDirectory,
                 directory != nullptr ? "the directory given" : "the installed grabbers' directory");
 

@@ -24,8 +24,7 @@ bool AppendFolder(char* text, const char* tail)
         return false;
     if (needsSeparator)
         text[length++] = '\\';
-    std::strcpy(text + length, tail);
-    return true;
+    return KitCopyText(text + length, size_t(kPathSize) - length, tail); // fits: checked above
 }
 
 // The folder set by "Software\ZOR\Halvex" "CalibrationFileDirectory", when it exists.

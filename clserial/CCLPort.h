@@ -13,10 +13,11 @@
 
 // What a port operation returns beside the serial library's own statuses. The values are those
 // the driver has always passed on (tools and tests compare them), so they never change.
-constexpr int32_t CL_PORT_OK = CL_ERR_NO_ERR;                  // 0: done
-constexpr int32_t CL_PORT_FAILED = -1;                         // a failure the operation detects itself
+constexpr int32_t CL_PORT_OK = CL_ERR_NO_ERR;                    // 0: done
+constexpr int32_t CL_PORT_FAILED = -1;                           // a failure the operation detects itself
 constexpr int32_t CL_PORT_NOT_BOUND = CL_ERR_FUNCTION_NOT_FOUND; // -10099: the entry point it needs is missing
-static_assert(CL_PORT_OK == 0 && CL_PORT_FAILED == -1 && CL_PORT_NOT_BOUND == -10099, "the port results keep their values");
+static_assert(CL_PORT_OK == 0 && CL_PORT_FAILED == -1 && CL_PORT_NOT_BOUND == -10099,
+              "the port results keep their values");
 
 class CCLPort : public CCLSerial {
 public:

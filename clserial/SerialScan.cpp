@@ -27,7 +27,8 @@ void ScanOneLibrary(const char* fileName, void* context)
     char fullPath[CL_DIRECTORY_SIZE];
     if (!OsJoinPath(fullPath, sizeof fullPath, scan.directory, fileName)) {
         // a path cut short would name another file
-        ClNote("library %s skipped: its path is longer than %d characters", fileName, static_cast<int>(CL_DIRECTORY_SIZE) - 1);
+        ClNote("library %s skipped: its path is longer than %d characters", fileName,
+               static_cast<int>(CL_DIRECTORY_SIZE) - 1);
         return;
     }
     CCLSerial& scanner = *scan.scanner;

@@ -68,7 +68,8 @@ uint32_t DiscoverCameras(const char* directory)
     KvClearDescriptors();
     char scanDirectory[CL_DIRECTORY_SIZE];
     if (!DriverSerialDirectory(directory, scanDirectory)) {
-        KvTraceNote("nothing scanned: the directory given is longer than %d characters", static_cast<int>(CL_DIRECTORY_SIZE) - 1);
+        KvTraceNote("nothing scanned: the directory given is longer than %d characters",
+                    static_cast<int>(CL_DIRECTORY_SIZE) - 1);
         g_driver.serialDirectory[0] = '\0';
         return 0;
     }

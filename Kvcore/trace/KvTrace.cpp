@@ -137,14 +137,19 @@ struct KvNamedStatus {
     const char* name;
 };
 
-#define KV_NAMED(status) {status, #status}
 const KvNamedStatus kStatuses[] = {
-    KV_NAMED(KV_SUCCESS),           KV_NAMED(KV_ERROR_DEVICE),         KV_NAMED(KV_ERROR_INVALID_ARG),
-    KV_NAMED(KV_ERROR_NOT_FOUND),   KV_NAMED(KV_ERROR_INVALID_HANDLE), KV_NAMED(KV_ERROR_INVALID_ID),
-    KV_NAMED(KV_ERROR_INVALID_VALUE), KV_NAMED(KV_ERROR_NOT_AVAILABLE), KV_NAMED(KV_ERROR_NO_BUFFER),
-    KV_NAMED(KV_ERROR_BUFFER_TOO_SMALL), KV_NAMED(KV_ERROR_NO_MEMORY),
+    {KV_SUCCESS, "KV_SUCCESS"},
+    {KV_ERROR_DEVICE, "KV_ERROR_DEVICE"},
+    {KV_ERROR_INVALID_ARG, "KV_ERROR_INVALID_ARG"},
+    {KV_ERROR_NOT_FOUND, "KV_ERROR_NOT_FOUND"},
+    {KV_ERROR_INVALID_HANDLE, "KV_ERROR_INVALID_HANDLE"},
+    {KV_ERROR_INVALID_ID, "KV_ERROR_INVALID_ID"},
+    {KV_ERROR_INVALID_VALUE, "KV_ERROR_INVALID_VALUE"},
+    {KV_ERROR_NOT_AVAILABLE, "KV_ERROR_NOT_AVAILABLE"},
+    {KV_ERROR_NO_BUFFER, "KV_ERROR_NO_BUFFER"},
+    {KV_ERROR_BUFFER_TOO_SMALL, "KV_ERROR_BUFFER_TOO_SMALL"},
+    {KV_ERROR_NO_MEMORY, "KV_ERROR_NO_MEMORY"},
 };
-#undef KV_NAMED
 
 // KVCORE_TRACE_LEVEL: 2 and above is the verbose level; anything else, or nothing, the default.
 int KvConfiguredLevel()
@@ -194,8 +199,7 @@ bool KvTracing(int level)
 {
     if (!g_trace.configured) {
         char target[OS_PATH_SIZE];
-        KvTraceStart(OsEnvironmentValue("KVCORE_TRACE", target, sizeof target) ? target : nullptr,
-                     KvConfiguredLevel());
+        KvTraceStart(OsEnvironmentValue("KVCORE_TRACE", target, sizeof target) ? target : nullptr, KvConfiguredLevel());
     }
     if (g_trace.file == nullptr || level > g_trace.level)
         return false;

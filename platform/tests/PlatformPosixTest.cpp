@@ -122,8 +122,8 @@ std::vector<uint8_t> ElfWithStringsAtASegmentBoundary()
     header.e_phnum = 3;
     put(0, header);
     const Elf64_Phdr segments[3] = {
-        {PT_LOAD, PF_R, 0x100, 0x1000, 0x1000, 0x100, 0x100, 0x10},   // file 0x100..0x200
-        {PT_LOAD, PF_R, 0x300, 0x1100, 0x1100, 0x100, 0x100, 0x10},   // file 0x300..0x400
+        {PT_LOAD, PF_R, 0x100, 0x1000, 0x1000, 0x100, 0x100, 0x10}, // file 0x100..0x200
+        {PT_LOAD, PF_R, 0x300, 0x1100, 0x1100, 0x100, 0x100, 0x10}, // file 0x300..0x400
         {PT_DYNAMIC, PF_R, 0x380, 0x1180, 0x1180, 0x30, 0x30, 0x8}, // inside the second
     };
     for (int i = 0; i < 3; ++i)
@@ -131,7 +131,7 @@ std::vector<uint8_t> ElfWithStringsAtASegmentBoundary()
     const Elf64_Dyn dynamic[3] = {{DT_NEEDED, {1}}, {DT_STRTAB, {0x1100}}, {DT_NULL, {0}}};
     for (int i = 0; i < 3; ++i)
         put(0x380 + i * sizeof(Elf64_Dyn), dynamic[i]);
-    std::memcpy(image.data() + 0x200, "\0libwrong.so", 13); // the first segment's end in the file
+    std::memcpy(image.data() + 0x200, "\0libwrong.so", 13);  // the first segment's end in the file
     std::memcpy(image.data() + 0x300, "\0libhelper.so", 14); // where the address maps
     return image;
 }

@@ -204,8 +204,8 @@ TEST_F(DriverTrace, SaysWhyEachPortAndLibraryWasPassedOver)
     const std::vector<std::string> lines = CallLines(driver, call);
     for (const char* expected :
          {"port 0 skipped: no reply (-10004 CL_ERR_TIMEOUT)", "port 1 skipped: short reply, 256 of 512 bytes",
-          "port 2 skipped: wrong signature", "port 3: camera found, class 1",
-          "library libclserzor.so excluded", "library libclsercor.so not loaded: ", "library libclsersim.so: 4 ports",
+          "port 2 skipped: wrong signature", "port 3: camera found, class 1", "library libclserzor.so excluded",
+          "library libclsercor.so not loaded: ", "library libclsersim.so: 4 ports",
           "export KvEnumCameras(directory=", "count=1) -> 0 KV_SUCCESS"})
         EXPECT_TRUE(AnyContains(lines, expected)) << expected;
     // The serial calls of the discovery carry its number: the scan's bytes belong to this call.

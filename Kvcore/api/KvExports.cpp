@@ -55,7 +55,7 @@ KvStatus KvEnumCameras(const char* directory, KvCameraDescriptor* cameras, uint3
 {
     if (cameras == nullptr || count == nullptr || *count == 0)
         return KV_ERROR_INVALID_ARG;
-    const uint32_t found = DiscoverCameras(directory);
+    const uint32_t found = KvDiscoverCameras(directory);
     if (found < *count)
         *count = found;
     uint32_t i = 0;

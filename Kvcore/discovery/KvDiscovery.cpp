@@ -1,8 +1,8 @@
 #include "KvDiscovery.h"
 
-#include "KvBaudRate.h"
 #include "ClStatusNames.h"
 #include "KitText.h"
+#include "KvBaudRate.h"
 #include "KvDriverState.h"
 #include "KvPortProbe.h"
 #include "KvTrace.h"
@@ -41,7 +41,8 @@ void KvProbeSerialDll(CCLSerial& scanner, const char* fileName, const SerialDllI
                         name != nullptr ? name : "", serialRef == nullptr ? ", no reference" : "");
             continue;
         }
-        SetPortBaudRate(port, serialRef);
+        // The preferred rate, else 57600, 38400, 19200, then 9600 baud.
+        KvSetPortBaudRate(port, serialRef, KvBaudFallback::Discovery);
         OsSleepMilliseconds(100);
         KvCameraDescriptor descriptor;
         std::memset(&descriptor, 0, sizeof descriptor);
@@ -58,12 +59,7 @@ void KvProbeSerialDll(CCLSerial& scanner, const char* fileName, const SerialDllI
 
 } // namespace
 
-void SetPortBaudRate(CCLPort& port, hSerRef serialRef)
-{
-    KvSetPortBaudRate(port, serialRef, KvBaudFallback::Discovery);
-}
-
-uint32_t DiscoverCameras(const char* directory)
+uint32_t KvDiscoverCameras(const char* directory)
 {
     KvClearDescriptors();
     char scanDirectory[CL_DIRECTORY_SIZE];

@@ -55,8 +55,10 @@ int32_t CCLPort::WriteData(hSerRef serialRef, const uint8_t* data, int32_t lengt
     return SendChars(serialRef, frame, static_cast<uint32_t>(count), CL_TIMEOUT_BLOCK_MS);
 }
 
-int32_t CCLPort::ReadInfoBlock(hSerRef serialRef, uint8_t* block)
+int32_t CCLPort::ReadInfoBlock(hSerRef serialRef, uint8_t* block, uint32_t* replyBytes)
 {
+    if (replyBytes != nullptr)
+        *replyBytes = 0;
     if (block == nullptr)
         return CL_PORT_FAILED;
     FlushInput(serialRef);
@@ -80,6 +82,8 @@ int32_t CCLPort::ReadInfoBlock(hSerRef serialRef, uint8_t* block)
         return CL_PORT_NOT_BOUND;
     CLUINT32 size = CL_INFO_WIRE_SIZE;
     int32_t status = clSerialRead(serialRef, reinterpret_cast<CLINT8*>(reply), &size, CL_TIMEOUT_INFO_MS);
+    if (replyBytes != nullptr)
+        *replyBytes = size < CL_INFO_WIRE_SIZE ? static_cast<uint32_t>(size) : static_cast<uint32_t>(CL_INFO_WIRE_SIZE);
     if (status != CL_ERR_NO_ERR)
         return status;
     if (!ClHasInfoSignature(reply))

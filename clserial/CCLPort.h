@@ -13,10 +13,11 @@
 
 // What a port operation returns beside the serial library's own statuses. The values are those
 // the driver has always passed on (tools and tests compare them), so they never change.
-constexpr int32_t CL_PORT_OK = CL_ERR_NO_ERR;                  // 0: done
-constexpr int32_t CL_PORT_FAILED = -1;                         // a failure the operation detects itself
+constexpr int32_t CL_PORT_OK = CL_ERR_NO_ERR;                    // 0: done
+constexpr int32_t CL_PORT_FAILED = -1;                           // a failure the operation detects itself
 constexpr int32_t CL_PORT_NOT_BOUND = CL_ERR_FUNCTION_NOT_FOUND; // -10099: the entry point it needs is missing
-static_assert(CL_PORT_OK == 0 && CL_PORT_FAILED == -1 && CL_PORT_NOT_BOUND == -10099, "the port results keep their values");
+static_assert(CL_PORT_OK == 0 && CL_PORT_FAILED == -1 && CL_PORT_NOT_BOUND == -10099,
+              "the port results keep their values");
 
 class CCLPort : public CCLSerial {
 public:
@@ -42,8 +43,9 @@ public:
     // "VINF" signature and copies min(length word, 504) bytes. Bytes beyond the copied count keep
     // the caller's values. Results: CL_PORT_FAILED when the command cannot be written, the
     // signature is missing or block is null; CL_PORT_NOT_BOUND when the read entry is missing;
-    // the read's status.
-    int32_t ReadInfoBlock(hSerRef serialRef, uint8_t* block);
+    // the read's status. *replyBytes (when not null) gets the count of reply bytes that came,
+    // 0 when the read was not reached: it tells no reply from a short one.
+    int32_t ReadInfoBlock(hSerRef serialRef, uint8_t* block, uint32_t* replyBytes = nullptr);
 
     // Streams a length-prefixed block of size rounded down to a multiple of 4, starts
     // CMD_LOAD_BLOCK and polls the status register without pause until bit 7 clears. Between

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -35,6 +36,7 @@ struct ClObservedLibrary {
 };
 
 ClSerialCallObserver g_observer = nullptr;
+ClNoteObserver g_noteObserver = nullptr;
 ClObservedLibrary g_slots[kSlots];
 // The port behind each open serial reference, learnt from clSerialInit.
 std::map<hSerRef, uint32_t> g_ports;
@@ -238,6 +240,23 @@ constexpr auto kSwapIn = ClSwapTable(std::make_index_sequence<kSlots>());
 void ClObserveSerialCalls(ClSerialCallObserver observer)
 {
     g_observer = observer;
+}
+
+void ClObserveNotes(ClNoteObserver observer)
+{
+    g_noteObserver = observer;
+}
+
+void ClNote(const char* format, ...)
+{
+    if (g_noteObserver == nullptr)
+        return;
+    char text[512];
+    va_list list;
+    va_start(list, format);
+    std::vsnprintf(text, sizeof text, format, list);
+    va_end(list);
+    g_noteObserver(text);
 }
 
 void ClObserveBoundLibrary(CCLSerial& dll)

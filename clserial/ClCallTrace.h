@@ -30,6 +30,17 @@ using ClSerialCallObserver = void (*)(const ClSerialCall& call);
 // observed at a time: further ones work as ever, unobserved.
 void ClObserveSerialCalls(ClSerialCallObserver observer);
 
+// The reasons behind what the serial layer decides (a library excluded or not loaded), as text
+// for the same watcher: notes go to the note observer while one is set, else nowhere. The text
+// is formatted only when an observer is set.
+using ClNoteObserver = void (*)(const char* text);
+void ClObserveNotes(ClNoteObserver observer);
+void ClNote(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
 // For CCLSerial: puts the observing entry points in place of the bound ones (when an observer
 // is set), and takes them back before the library is released.
 void ClObserveBoundLibrary(CCLSerial& dll);

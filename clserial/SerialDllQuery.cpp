@@ -1,6 +1,7 @@
 #include "SerialDllQuery.h"
 
 #include "ClText.h"
+#include "KitText.h"
 
 #include <cstring>
 
@@ -29,7 +30,7 @@ void QuerySerialDll(const CCLSerial& dll, const char* fileName, SerialScanUser u
         char lower[260];
         ClCopyLower(fileName, lower, sizeof lower);
         if (std::strstr(lower, "clseredt") != nullptr) {
-            std::strcpy(info->manufacturer, "EDT, Inc.");
+            KitCopyText(info->manufacturer, sizeof info->manufacturer, "EDT, Inc.");
             if (user == SerialScanUser::Driver && info->portCount == 0)
                 info->portCount = 1;
         }

@@ -12,8 +12,9 @@ using SerialDllVisitor = void (*)(CCLSerial& scanner, const char* fileName, cons
                                   void* context);
 
 // Scans `directory` (without trailing separator) with `scanner`, which must be empty. Entries
-// that are directories, that the driver excludes (user Driver) or that do not load are skipped
-// silently, as are entries whose pattern or full path would not fit 256 characters. Returns the
+// that are directories, that the driver excludes (user Driver) or that do not load are skipped,
+// as are entries whose pattern or full path would not fit 256 characters; the reason for a
+// library skipped goes to the notes of ClCallTrace.h (the driver's trace), nowhere else. Returns the
 // number of DLLs visited.
 int ScanSerialDirectory(const char* directory, SerialScanUser user, CCLSerial& scanner,
                         SerialDllVisitor visit, void* context);

@@ -124,10 +124,10 @@ constexpr int CALDIR_CALIBRATION = 1;      // the calibration-file directory
 constexpr int CALDIR_SYSTEM = 2;           // the Windows system directory (Linux: none)
 constexpr int CALDIR_COMMON_DOCUMENTS = 3; // the machine-wide documents folder (Linux: /usr/local/share)
 
-// Writes the directory of `kind` into buffer (260 bytes; size is handed on to the documents
-// folder lookup) without a trailing separator for kind 1. Returns 0, or -1 for an unknown kind,
-// an unreadable documents folder, or a calibration directory that does not fit 260 bytes (the
-// buffer is then not touched). Resolved anew for every call, so a changed setting takes effect
+// Writes the directory of `kind` into buffer (size bytes, at most 260 of them used) without a
+// trailing separator for kind 1. Returns 0, or -1 for an unknown kind, an unreadable documents
+// folder, or a directory that does not fit the buffer or 260 bytes with its zero (the buffer is
+// then not touched). Resolved anew for every call, so a changed setting takes effect
 // at the next file access.
 int GetCalibrationDirectory(int kind, char* buffer, int size);
 

@@ -46,7 +46,8 @@ TEST(KitCopyText, CopiesWhatFitsAndRefusesTheRestWritingNothing)
         if (c.result != nullptr)
             EXPECT_STREQ(c.result, out.get()) << c.what;
         else
-            EXPECT_EQ(std::string(c.size, 'x'), std::string(out.get(), c.size)) << c.what << ": a refused copy writes nothing";
+            EXPECT_EQ(std::string(c.size, 'x'), std::string(out.get(), c.size))
+                << c.what << ": a refused copy writes nothing";
     }
 }
 

@@ -55,7 +55,7 @@ KvStatus KvEnumCameras(const char* directory, KvCameraDescriptor* cameras, uint3
 {
     if (cameras == nullptr || count == nullptr || *count == 0)
         return KV_ERROR_INVALID_ARG;
-    const uint32_t found = DiscoverCameras(directory);
+    const uint32_t found = KvDiscoverCameras(directory);
     if (found < *count)
         *count = found;
     uint32_t i = 0;
@@ -370,7 +370,8 @@ KV_API KvStatus KV_CALL KvImageCorrectData(KvImageHandle image, const uint8_t* r
                                            uint32_t roiLeft, uint32_t roiTop, uint32_t roiWidth,
                                            uint32_t roiHeight, uint32_t flags, int32_t lowerRowsOffset)
 {
-    const bool tracing = KvTracing();
+    // Once per frame: recorded only at the verbose level, so that the trace keeps the rest.
+    const bool tracing = KvTracing(KV_TRACE_VERBOSE);
     const KvStatus status = kvwork::KvImageCorrectData(image, raw, corrected, offsetIndex, gainIndex, repairRow, roiLeft,
                                                        roiTop, roiWidth, roiHeight, flags, lowerRowsOffset);
     if (tracing)

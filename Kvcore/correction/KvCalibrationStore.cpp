@@ -1,8 +1,11 @@
 #include "KvCalibrationStore.h"
 
+#include "KvTrace.h"
 #include "OsPlatform.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -31,14 +34,20 @@ class CCalibrationFile {
 public:
     explicit CCalibrationFile(uint32_t cameraNumber)
     {
-        char path[KV_CALIBRATION_PATH_SIZE];
-        if (!MakeCalibrationFilePath(cameraNumber, path))
+        if (!MakeCalibrationFilePath(cameraNumber, m_path)) {
+            KvTraceNote("calibration file of camera %u not looked for: no calibration directory, or the path is longer "
+                        "than %d characters",
+                        cameraNumber, static_cast<int>(KV_CALIBRATION_PATH_SIZE) - 1);
             return;
-        m_file = std::fopen(path, "rb");
-        if (m_file == nullptr)
+        }
+        m_file = std::fopen(m_path, "rb");
+        if (m_file == nullptr) {
+            KvTraceNote("calibration file %s not opened: %s", m_path, std::strerror(errno));
             return;
+        }
         int64_t size = Seek64(m_file, 0, SEEK_END) == 0 ? Tell64(m_file) : -1;
         if (size < 0) {
+            KvTraceNote("calibration file %s not read: its size cannot be told", m_path);
             std::fclose(m_file);
             m_file = nullptr;
             return;
@@ -55,8 +64,10 @@ public:
 
     bool IsOpen() const { return m_file != nullptr; }
     const CalibrationBytes& Bytes() const { return m_bytes; }
+    const char* Path() const { return m_path; }
 
 private:
+    char m_path[KV_CALIBRATION_PATH_SIZE] = {};
     std::FILE* m_file = nullptr;
     CalibrationBytes m_bytes = {0, nullptr, nullptr};
 };
@@ -101,11 +112,20 @@ int LoadCalibrationItem(uint32_t cameraNumber, uint32_t type, uint32_t index, ui
                         void* destination)
 {
     CCalibrationFile file(cameraNumber);
-    return file.IsOpen() ? LoadCalibrationItemFrom(file.Bytes(), type, index, destinationSize, destination) : 0;
+    if (!file.IsOpen())
+        return 0;
+    const int found = LoadCalibrationItemFrom(file.Bytes(), type, index, destinationSize, destination);
+    KvTraceNote("calibration file %s: %s map %u %s", file.Path(), type == CCF_RECORD_OFFSET ? "offset" : "gain", index,
+                found ? "found" : "missing (or not of the window's size): the correction uses an empty one");
+    return found;
 }
 
 int LoadCalibrationTables(uint32_t cameraNumber, uint8_t* const lines[CCF_LINE_COUNT], uint32_t lineSize)
 {
     CCalibrationFile file(cameraNumber);
-    return file.IsOpen() ? LoadCalibrationTablesFrom(file.Bytes(), lines, lineSize) : 0;
+    if (!file.IsOpen())
+        return 0;
+    const int found = LoadCalibrationTablesFrom(file.Bytes(), lines, lineSize);
+    KvTraceNote("calibration file %s: calibration lines %s", file.Path(), found ? "found" : "missing");
+    return found;
 }

@@ -12,10 +12,6 @@
 // machine; one trailing backslash is removed either way), records it as the serial directory
 // and returns the number of cameras now listed. A directory of more than 255 characters is not
 // scanned: the list stays empty and the serial directory is cleared.
-uint32_t DiscoverCameras(const char* directory);
-
-// Chooses the port's baud rate from the supported rates and the preferred rate, falling back to
-// 57600, 38400, 19200, then 9600 baud.
-void SetPortBaudRate(CCLPort& port, hSerRef serialRef);
+uint32_t KvDiscoverCameras(const char* directory);
 
 #endif

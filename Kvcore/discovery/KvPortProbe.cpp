@@ -2,17 +2,46 @@
 
 #include "CameraRegisters.h"
 #include "ClProtocol.h"
+#include "ClStatusNames.h"
 #include "KnownSerialDlls.h"
+#include "KvTrace.h"
 #include "Kvcore.h"
 
 #include <cstring>
+
+namespace {
+
+// Why a port holds no camera of the family, for the trace: what the information block's read
+// came back with.
+void KvTracePortSkipped(uint32_t portIndex, int32_t status, uint32_t replyBytes)
+{
+    const char* name = ClStatusName(status);
+    if (status == CL_PORT_NOT_BOUND)
+        KvTraceNote("port %u skipped: the library has no clSerialRead", portIndex);
+    else if (status == CL_PORT_FAILED && replyBytes == CL_INFO_WIRE_SIZE)
+        KvTraceNote("port %u skipped: wrong signature (the reply does not begin with the information block's)",
+                    portIndex);
+    else if (status == CL_PORT_FAILED)
+        KvTraceNote("port %u skipped: the read command could not be sent", portIndex);
+    else if (replyBytes == 0)
+        KvTraceNote("port %u skipped: no reply (%d %s)", portIndex, status, name != nullptr ? name : "");
+    else
+        KvTraceNote("port %u skipped: short reply, %u of %u bytes (%d %s)", portIndex, replyBytes,
+                    static_cast<unsigned>(CL_INFO_WIRE_SIZE), status, name != nullptr ? name : "");
+}
+
+} // namespace
 
 int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const char* dllFileName,
                   KvCameraDescriptor* descriptor)
 {
     uint8_t info[CL_INFO_BLOCK_SIZE] = {};
-    if (port.ReadInfoBlock(serialRef, info) != CL_PORT_OK)
+    uint32_t replyBytes = 0;
+    const int32_t status = port.ReadInfoBlock(serialRef, info, &replyBytes);
+    if (status != CL_PORT_OK) {
+        KvTracePortSkipped(portIndex, status, replyBytes);
         return CL_PORT_FAILED;
+    }
 
     KvCameraDescriptor& d = *descriptor;
     d.structSize = KV_CAMERA_DESCRIPTOR_SIZE;
@@ -39,6 +68,8 @@ int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const ch
 
     uint8_t version = 0;
     d.firmwareVersion = port.ReadRegister(serialRef, REG_VERSION, &version) == CL_PORT_OK && version != 0 ? version : 1;
+    KvTraceNote("port %u: camera found, class %u, number %u, firmware %u", portIndex, d.sensorClass, d.cameraNumber,
+                d.firmwareVersion);
 
     std::memset(d.portIdentifier, 0, sizeof d.portIdentifier);
     if (port.IsBound(port.clGetSerialPortIdentifier)) {

@@ -2,6 +2,7 @@
 // system directory, one file per camera number).
 #include "CCamera.h"
 #include "KvConfigFile.h"
+#include "KvTrace.h"
 #include "OsPlatform.h"
 
 namespace {
@@ -38,19 +39,34 @@ void KvSessionFields(CCamera& camera, KvStoredFields& fields)
 int CCamera::LoadConfiguration()
 {
     char path[KV_CONFIG_PATH_SIZE];
-    if (!KvConfigurationPath(m_desc.cameraNumber, path))
+    if (!KvConfigurationPath(m_desc.cameraNumber, path)) {
+        KvTraceNote("configuration file of camera %u not read: no system directory, or the path is too long",
+                    m_desc.cameraNumber);
         return 0;
+    }
     KvStoredFields fields;
     KvSessionFields(*this, fields);
-    return KvReadConfigurationFile(path, fields);
+    const int read = KvReadConfigurationFile(path, fields);
+    if (read)
+        KvTraceNote("configuration file %s read", path);
+    else
+        KvTraceNote("configuration file %s unreadable (missing, or not a configuration file): the class defaults stay",
+                    path);
+    return read;
 }
 
 int CCamera::SaveConfiguration()
 {
     char path[KV_CONFIG_PATH_SIZE];
-    if (!KvConfigurationPath(m_desc.cameraNumber, path))
+    if (!KvConfigurationPath(m_desc.cameraNumber, path)) {
+        KvTraceNote("configuration file of camera %u not written: no system directory, or the path is too long",
+                    m_desc.cameraNumber);
         return 0;
+    }
     KvStoredFields fields;
     KvSessionFields(*this, fields);
-    return KvWriteConfigurationFile(path, fields);
+    const int written = KvWriteConfigurationFile(path, fields);
+    if (!written)
+        KvTraceNote("configuration file %s not written: it could not be created", path);
+    return written;
 }

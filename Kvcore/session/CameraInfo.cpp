@@ -47,6 +47,6 @@ KvStatus CCamera::ReadWriteEEPROM(int32_t write, void* block, int32_t length)
     // Only 512 bytes fit the EEPROM image: a longer block is refused before anything is sent.
     if (write != 0 && (length < 0 || length > static_cast<int32_t>(CL_INFO_WIRE_SIZE)))
         return KV_ERROR_INVALID_ARG;
-    const int32_t result = ReadWriteEeprom(*m_port, m_serialRef, write, static_cast<uint8_t*>(block), length);
+    const int32_t result = KvTransferEeprom(*m_port, m_serialRef, write, static_cast<uint8_t*>(block), length);
     return result == 0 ? KV_SUCCESS : KV_ERROR_DEVICE;
 }

@@ -22,7 +22,7 @@ void KvPutLe16(uint32_t value, uint8_t* out)
 
 } // namespace
 
-int32_t ReadWriteEeprom(CCLPort& port, hSerRef serialRef, int32_t write, uint8_t* block, int32_t length)
+int32_t KvTransferEeprom(CCLPort& port, hSerRef serialRef, int32_t write, uint8_t* block, int32_t length)
 {
     if (write == 0) {
         const int32_t status = port.ReadInfoBlock(serialRef, block);

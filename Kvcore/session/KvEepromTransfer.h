@@ -11,4 +11,4 @@
 // 512, followed by zeros) into the camera's EEPROM. Results: 0; -1 for a block without
 // signature, a frame that cannot be sent, or a camera that stays busy for 10 seconds; the
 // transport results of ReadInfoBlock and ReadRegister.
-int32_t ReadWriteEeprom(CCLPort& port, hSerRef serialRef, int32_t write, uint8_t* block, int32_t length);
+int32_t KvTransferEeprom(CCLPort& port, hSerRef serialRef, int32_t write, uint8_t* block, int32_t length);

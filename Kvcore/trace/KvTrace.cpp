@@ -1,12 +1,14 @@
 #include "KvTrace.h"
 
 #include "ClCallTrace.h"
+#include "ClStatusNames.h"
 #include "KvVersion.h"
 #include "OsPlatform.h"
 
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -15,9 +17,12 @@ namespace {
 struct KvTraceState {
     bool configured = false; // KVCORE_TRACE was read
     std::FILE* file = nullptr;
-    bool ownsFile = false;   // false for stderr
+    bool ownsFile = false; // false for stderr
     std::string path;
-    long size = 0;           // bytes in the file so far
+    long size = 0;              // bytes in the file so far
+    int level = KV_TRACE_CALLS; // what is recorded
+    unsigned long calls = 0;    // export calls numbered so far
+    unsigned long call = 0;     // the export call in progress, 0 between calls
 };
 
 KvTraceState g_trace;
@@ -25,12 +30,15 @@ KvTraceState g_trace;
 void KvTraceStop()
 {
     ClObserveSerialCalls(nullptr);
+    ClObserveNotes(nullptr);
     if (g_trace.ownsFile && g_trace.file != nullptr)
         std::fclose(g_trace.file);
     g_trace.file = nullptr;
     g_trace.ownsFile = false;
     g_trace.path.clear();
     g_trace.size = 0;
+    g_trace.level = KV_TRACE_CALLS;
+    g_trace.call = 0;
 }
 
 // "2026-12-16T15:40:01.123Z"
@@ -47,8 +55,9 @@ void KvTimestamp(char (&text)[32])
     std::snprintf(text, sizeof text, "%s.%03ldZ", date, ms);
 }
 
-// A full file is kept as "<file>.1" and a new one begun, so the trace never holds more than
-// twice the limit on disk and the latest events are always there.
+// A file that the line would take past the limit is kept as "<file>.1" and a new one begun, so
+// the trace never holds more than twice the limit on disk and the latest events are always there.
+// A line that brings the file to exactly the limit still goes into it.
 void KvRotateIfFull(size_t lineLength)
 {
     if (!g_trace.ownsFile || g_trace.size + static_cast<long>(lineLength) <= KV_TRACE_FILE_LIMIT)
@@ -67,7 +76,10 @@ void KvWriteLine(const std::string& text)
         return;
     char stamp[32];
     KvTimestamp(stamp);
-    const std::string line = std::string(stamp) + " " + text + "\n";
+    std::string line = std::string(stamp) + " ";
+    if (g_trace.call != 0)
+        line += "#" + std::to_string(g_trace.call) + " ";
+    line += text + "\n";
     KvRotateIfFull(line.size());
     if (g_trace.file == nullptr)
         return; // the file could not be begun anew: the trace ends
@@ -105,22 +117,67 @@ void KvTraceSerialCall(const ClSerialCall& call)
         text += std::string(" ") + call.arguments;
     KvAppendHex(text, "sent", call.sent, call.sentCount);
     KvAppendHex(text, "received", call.received, call.receivedCount);
-    char tail[64];
+    char tail[96];
+    const char* name = call.hasResult ? ClStatusName(call.result) : nullptr;
     if (call.hasResult)
-        std::snprintf(tail, sizeof tail, " -> %d (%.3f ms)", call.result, call.elapsedMs);
+        std::snprintf(tail, sizeof tail, " -> %d %s(%.3f ms)", call.result, name != nullptr ? name : "",
+                      call.elapsedMs);
     else
         std::snprintf(tail, sizeof tail, " (%.3f ms)", call.elapsedMs);
     KvWriteLine(text + tail);
 }
 
+void KvTraceDriverNote(const char* text)
+{
+    KvWriteLine(text);
+}
+
+struct KvNamedStatus {
+    KvStatus status;
+    const char* name;
+};
+
+const KvNamedStatus kStatuses[] = {
+    {KV_SUCCESS, "KV_SUCCESS"},
+    {KV_ERROR_DEVICE, "KV_ERROR_DEVICE"},
+    {KV_ERROR_INVALID_ARG, "KV_ERROR_INVALID_ARG"},
+    {KV_ERROR_NOT_FOUND, "KV_ERROR_NOT_FOUND"},
+    {KV_ERROR_INVALID_HANDLE, "KV_ERROR_INVALID_HANDLE"},
+    {KV_ERROR_INVALID_ID, "KV_ERROR_INVALID_ID"},
+    {KV_ERROR_INVALID_VALUE, "KV_ERROR_INVALID_VALUE"},
+    {KV_ERROR_NOT_AVAILABLE, "KV_ERROR_NOT_AVAILABLE"},
+    {KV_ERROR_NO_BUFFER, "KV_ERROR_NO_BUFFER"},
+    {KV_ERROR_BUFFER_TOO_SMALL, "KV_ERROR_BUFFER_TOO_SMALL"},
+    {KV_ERROR_NO_MEMORY, "KV_ERROR_NO_MEMORY"},
+};
+
+// KVCORE_TRACE_LEVEL: 2 and above is the verbose level; anything else, or nothing, the default.
+int KvConfiguredLevel()
+{
+    char text[16];
+    if (!OsEnvironmentValue("KVCORE_TRACE_LEVEL", text, sizeof text))
+        return KV_TRACE_CALLS;
+    return std::atoi(text) >= KV_TRACE_VERBOSE ? KV_TRACE_VERBOSE : KV_TRACE_CALLS;
+}
+
 } // namespace
 
-void KvTraceStart(const char* target)
+const char* KvTraceStatusName(KvStatus status)
+{
+    for (const KvNamedStatus& s : kStatuses) {
+        if (s.status == status)
+            return s.name;
+    }
+    return "unknown status";
+}
+
+void KvTraceStart(const char* target, int level)
 {
     KvTraceStop();
     g_trace.configured = true;
     if (target == nullptr || target[0] == '\0')
         return;
+    g_trace.level = level;
     const std::string where = target;
     if (where == "stderr") {
         g_trace.file = stderr;
@@ -134,16 +191,32 @@ void KvTraceStart(const char* target)
             g_trace.size = std::ftell(g_trace.file);
     }
     ClObserveSerialCalls(KvTraceSerialCall);
-    KvWriteLine("trace begins: Kvcore " KV_VERSION_TEXT);
+    ClObserveNotes(KvTraceDriverNote);
+    KvWriteLine(std::string("trace begins: Kvcore " KV_VERSION_TEXT ", level ") + std::to_string(level));
 }
 
-bool KvTracing()
+bool KvTracing(int level)
 {
     if (!g_trace.configured) {
         char target[OS_PATH_SIZE];
-        KvTraceStart(OsEnvironmentValue("KVCORE_TRACE", target, sizeof target) ? target : nullptr);
+        KvTraceStart(OsEnvironmentValue("KVCORE_TRACE", target, sizeof target) ? target : nullptr, KvConfiguredLevel());
     }
-    return g_trace.file != nullptr;
+    if (g_trace.file == nullptr || level > g_trace.level)
+        return false;
+    g_trace.call = ++g_trace.calls;
+    return true;
+}
+
+void KvTraceNote(const char* format, ...)
+{
+    if (g_trace.file == nullptr)
+        return;
+    char text[512];
+    va_list list;
+    va_start(list, format);
+    std::vsnprintf(text, sizeof text, format, list);
+    va_end(list);
+    KvWriteLine(text);
 }
 
 void KvTraceExport(const char* function, KvStatus status, const char* format, ...)
@@ -155,7 +228,8 @@ void KvTraceExport(const char* function, KvStatus status, const char* format, ..
     va_start(list, format);
     std::vsnprintf(arguments, sizeof arguments, format, list);
     va_end(list);
-    char result[32];
-    std::snprintf(result, sizeof result, " -> %d", status);
+    char result[64];
+    std::snprintf(result, sizeof result, " -> %d %s", status, KvTraceStatusName(status));
     KvWriteLine(std::string("export ") + function + "(" + arguments + ")" + result);
+    g_trace.call = 0;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -44,6 +45,21 @@ TEST(KnownSerialDlls, KeyBaseAndTagByFileNameInAnyCase)
     EXPECT_EQ(0, GetKeyBase("libclsercor.dll"));
     EXPECT_EQ(0, GetKeyBase("clsercor.so.1"));
     EXPECT_EQ(0, kKnownSerialDlls[7].keyBase);
+}
+
+TEST(KnownSerialDlls, VeryShortNamesAreReadNoFurtherThanTheirEnd)
+{
+    // Each name in a heap block of exactly its length and zero: the sanitizers see a read past it.
+    const char* const names[] = {"", "c", "cl", ".", ".so", ".dll", "l", "li", "lib", "libc", "lib.so", "clser",
+                                 "clsercor", "clsercor."};
+    for (const char* name : names) {
+        const size_t size = std::strlen(name) + 1;
+        std::unique_ptr<char[]> exact(new char[size]);
+        std::memcpy(exact.get(), name, size);
+        EXPECT_EQ(0, GetKeyBase(exact.get())) << '"' << name << '"';
+        EXPECT_EQ(0, GetGrabberTag(exact.get())) << '"' << name << '"';
+        EXPECT_FALSE(IsExcludedSerialDll(exact.get())) << '"' << name << '"';
+    }
 }
 
 TEST(KnownSerialDlls, ExcludedNamesMatchTheWholeNameInAnyCase)

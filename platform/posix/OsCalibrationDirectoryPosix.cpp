@@ -3,20 +3,19 @@
 // and no system directory to fall back on.
 #include "OsPlatform.h"
 
+#include "KitText.h"
+
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
 // The machine-wide documents folder's counterpart: data shared by every user of the machine.
 constexpr const char* kCommonDocuments = "/usr/local/share";
 
-int OsCopyFolder(const char* folder, char* buffer, size_t size)
+// A cut folder name would name another folder: one that does not fit is refused.
+int OsCopyFolder(const char* folder, char* buffer, int size)
 {
-    if (std::strlen(folder) >= size)
-        return -1; // a cut folder name would name another folder
-    std::memcpy(buffer, folder, std::strlen(folder) + 1);
-    return 0;
+    return KitCopyText(buffer, size_t(size), folder) ? 0 : -1;
 }
 
 } // namespace
@@ -34,13 +33,13 @@ int GetCalibrationDirectory(int kind, char* buffer, int size)
                                 : OsJoinPath(area, sizeof area, kCommonDocuments, "ZOR/CameraFiles");
         if (!joined)
             return -1;
-        return OsCopyFolder(area, buffer, OS_PATH_SIZE);
+        return OsCopyFolder(area, buffer, size);
     }
     case CALDIR_SYSTEM:
         buffer[0] = '\0';
         return 0;
     case CALDIR_COMMON_DOCUMENTS:
-        return OsCopyFolder(kCommonDocuments, buffer, size_t(size));
+        return OsCopyFolder(kCommonDocuments, buffer, size);
     default:
         return -1;
     }

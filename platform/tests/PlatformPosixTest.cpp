@@ -6,13 +6,16 @@
 #include "OsLibraryFile.h"
 #include "OsPlatform.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,6 +84,62 @@ TEST_F(LibraryLoad, HelperLibraryBesideTheSerialLibraryIsFound)
     EXPECT_EQ(nullptr, OsFindSymbol(loaded, "clSerialInit"));
     EXPECT_EQ(nullptr, OsFindSymbol(nullptr, "clGetNumSerialPorts"));
     OsFreeLibrary(loaded);
+}
+
+TEST_F(LibraryLoad, HelperBesideASerialLibraryLargerThan64KBIsFound)
+{
+    fs::copy_file(BuildFolder() / "libcltest_withneighbour_large.so", m_folder / "libclsermaker.so");
+    fs::copy_file(BuildFolder() / "libcltest_neighbour.so", m_folder / "libcltest_neighbour.so");
+    ASSERT_GT(fs::file_size(m_folder / "libclsermaker.so"), 64u * 1024);
+    void* loaded = OsLoadLibrary((m_folder / "libclsermaker.so").string().c_str());
+    char why[512];
+    OsLastLoadError(why, sizeof why);
+    ASSERT_NE(nullptr, loaded) << why;
+    auto ports = reinterpret_cast<CLINT32(CLSERIALCC*)(CLUINT32*)>(OsFindSymbol(loaded, "clGetNumSerialPorts"));
+    ASSERT_NE(nullptr, ports);
+    CLUINT32 count = 0;
+    EXPECT_EQ(CL_ERR_NO_ERR, ports(&count));
+    EXPECT_EQ(3u, count);
+    OsFreeLibrary(loaded);
+}
+
+// A small ELF64 image whose string table begins exactly where one loadable segment's file bytes
+// end and the next segment's begin. The two segments lie apart in the file, so the offset at the
+// first one's end holds other text: only the segment that maps the address may be used.
+std::vector<uint8_t> ElfWithStringsAtASegmentBoundary()
+{
+    std::vector<uint8_t> image(0x400, 0);
+    auto put = [&](size_t at, const auto& value) { std::memcpy(image.data() + at, &value, sizeof value); };
+    Elf64_Ehdr header = {};
+    const unsigned char ident[] = {0x7f, 'E', 'L', 'F', ELFCLASS64, ELFDATA2LSB, EV_CURRENT};
+    std::memcpy(header.e_ident, ident, sizeof ident);
+    header.e_type = ET_DYN;
+    header.e_machine = EM_X86_64;
+    header.e_version = EV_CURRENT;
+    header.e_phoff = sizeof header;
+    header.e_ehsize = sizeof header;
+    header.e_phentsize = sizeof(Elf64_Phdr);
+    header.e_phnum = 3;
+    put(0, header);
+    const Elf64_Phdr segments[3] = {
+        {PT_LOAD, PF_R, 0x100, 0x1000, 0x1000, 0x100, 0x100, 0x10}, // file 0x100..0x200
+        {PT_LOAD, PF_R, 0x300, 0x1100, 0x1100, 0x100, 0x100, 0x10}, // file 0x300..0x400
+        {PT_DYNAMIC, PF_R, 0x380, 0x1180, 0x1180, 0x30, 0x30, 0x8}, // inside the second
+    };
+    for (int i = 0; i < 3; ++i)
+        put(sizeof header + i * sizeof(Elf64_Phdr), segments[i]);
+    const Elf64_Dyn dynamic[3] = {{DT_NEEDED, {1}}, {DT_STRTAB, {0x1100}}, {DT_NULL, {0}}};
+    for (int i = 0; i < 3; ++i)
+        put(0x380 + i * sizeof(Elf64_Dyn), dynamic[i]);
+    std::memcpy(image.data() + 0x200, "\0libwrong.so", 13);  // the first segment's end in the file
+    std::memcpy(image.data() + 0x300, "\0libhelper.so", 14); // where the address maps
+    return image;
+}
+
+TEST(LibraryFile, StringTableRightAfterASegmentIsReadFromTheSegmentThatMapsIt)
+{
+    const std::vector<uint8_t> image = ElfWithStringsAtASegmentBoundary();
+    EXPECT_EQ(std::vector<std::string>{"libhelper.so"}, OsElfNeededLibraries(image.data(), image.size()));
 }
 
 TEST(LibraryFile, KindsFromTheirHeaders)
@@ -198,6 +257,29 @@ TEST_F(Directories, TheEnvironmentNamesThemOrTheDefaultsHold)
     setenv("ZORCOMMON", std::string(250, 'd').c_str(), 1);
     EXPECT_EQ(-1, GetCalibrationDirectory(CALDIR_CALIBRATION, calibration, sizeof calibration));
     EXPECT_EQ(-1, GetCalibrationDirectory(9, calibration, sizeof calibration));
+}
+
+TEST_F(Directories, EachDirectoryFitsABufferOfExactlyItsLengthAndNoLess)
+{
+    setenv("ZORCOMMON", "/data/zor", 1);
+    const std::string calibration = "/data/zor/CameraFiles";
+    const std::string documents = "/usr/local/share";
+    const struct {
+        int kind;
+        const std::string& text;
+    } cases[] = {{CALDIR_CALIBRATION, calibration}, {CALDIR_COMMON_DOCUMENTS, documents}};
+    for (const auto& c : cases) {
+        // Heap blocks of exactly the size given: the sanitizers see a write past them.
+        const size_t exact = c.text.size() + 1;
+        std::unique_ptr<char[]> fits(new char[exact]);
+        ASSERT_EQ(0, GetCalibrationDirectory(c.kind, fits.get(), int(exact))) << c.text;
+        EXPECT_EQ(c.text, fits.get());
+        std::unique_ptr<char[]> shorter(new char[exact - 1]);
+        std::memset(shorter.get(), 'x', exact - 1);
+        EXPECT_EQ(-1, GetCalibrationDirectory(c.kind, shorter.get(), int(exact - 1))) << c.text;
+        EXPECT_EQ(std::string(exact - 1, 'x'), std::string(shorter.get(), exact - 1)) << "refused: nothing written";
+        EXPECT_EQ(-1, GetCalibrationDirectory(c.kind, shorter.get(), 0));
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "OsPlatform.h"
 #include "OsWin32.h"
 
+#include "KitText.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -22,8 +24,7 @@ bool AppendFolder(char* text, const char* tail)
         return false;
     if (needsSeparator)
         text[length++] = '\\';
-    std::strcpy(text + length, tail);
-    return true;
+    return KitCopyText(text + length, size_t(kPathSize) - length, tail); // fits: checked above
 }
 
 // The folder set by "Software\ZOR\Halvex" "CalibrationFileDirectory", when it exists.
@@ -89,17 +90,22 @@ int GetCommonDocumentsDirectory(char* buffer, int size)
 
 int GetCalibrationDirectory(int kind, char* buffer, int size)
 {
+    if (size <= 0)
+        return -1;
+    // Whatever the buffer, no folder longer than a Windows path: a cut one would name another.
+    const size_t room = size_t(size) < size_t(kPathSize) ? size_t(size) : size_t(kPathSize);
     switch (kind) {
     case CALDIR_CALIBRATION: {
         char area[kPathSize + 1] = {};
-        if (ResolveCalibrationDirectory(area) != 0 || std::strlen(area) >= size_t(kPathSize))
+        if (ResolveCalibrationDirectory(area) != 0 || !KitCopyText(buffer, room, area))
             return -1;
-        std::memcpy(buffer, area, std::strlen(area) + 1);
         return 0;
     }
-    case CALDIR_SYSTEM:
-        OsSystemDirectory(buffer, kPathSize);
-        return 0;
+    case CALDIR_SYSTEM: {
+        char area[kPathSize + 1] = {};
+        OsSystemDirectory(area, kPathSize);
+        return KitCopyText(buffer, room, area) ? 0 : -1;
+    }
     case CALDIR_COMMON_DOCUMENTS:
         return GetCommonDocumentsDirectory(buffer, size);
     default:

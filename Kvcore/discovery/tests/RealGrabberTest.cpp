@@ -3,7 +3,9 @@
 // skipped with the reason (the simulated camera's tests cover the driver then). Nothing here
 // writes an EEPROM or a value the camera does not hold already; the cameras' own configuration
 // files are left alone (the driver keeps those of this run in a folder of the test's own), so the
-// cameras are opened with their class defaults.
+// cameras are opened with their class defaults. Commands, EEPROM programming, refusals and faults
+// change a camera: they run on the simulated camera only (kvcore_camera_exports_test,
+// kvcore_fault_test).
 #include "ConfigurationFolder.h"
 #include "Kvcore.h"
 #include "OsPlatform.h"
@@ -121,12 +123,6 @@ TEST_F(RealGrabber, CloseWritesTheConfigurationFile)
     ASSERT_EQ(KV_SUCCESS, KvOpenCamera(d.cameraKey, &camera));
     ASSERT_EQ(KV_SUCCESS, KvCloseCamera(camera));
     EXPECT_TRUE(OsFileExists(m_configuration.PathOf(d.cameraNumber).c_str())) << m_configuration.PathOf(d.cameraNumber);
-}
-
-TEST_F(RealGrabber, WhatIsLeftToTheSimulatedCamera)
-{
-    GTEST_SKIP() << "commands, EEPROM programming, refusals and faults change the camera: they run on the "
-                    "simulated camera only (kvcore_camera_exports_test, kvcore_fault_test)";
 }
 
 } // namespace

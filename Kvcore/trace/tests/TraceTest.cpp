@@ -138,4 +138,136 @@ TEST_F(DriverTrace, ShowsEveryByteTheCameraSawAndEveryExportCall)
         EXPECT_TRUE(std::regex_match(line, stamped)) << line;
 }
 
+// The lines of the export call numbered n: its own and the serial and decision lines inside it.
+std::vector<std::string> CallLines(const std::vector<std::string>& lines, unsigned long n)
+{
+    const std::string mark = "Z #" + std::to_string(n) + " ";
+    std::vector<std::string> inside;
+    for (const std::string& line : lines) {
+        if (line.find(mark) != std::string::npos)
+            inside.push_back(line);
+    }
+    return inside;
+}
+
+// The number of the last traced call of `function`, 0 when there is none.
+unsigned long LastCallOf(const std::vector<std::string>& lines, const std::string& function)
+{
+    static const std::regex numbered(R"(Z #(\d+) export (\w+)\()");
+    unsigned long last = 0;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (std::regex_search(line, m, numbered) && m[2] == function)
+            last = std::stoul(m[1]);
+    }
+    return last;
+}
+
+bool AnyContains(const std::vector<std::string>& lines, const std::string& part)
+{
+    for (const std::string& line : lines) {
+        if (line.find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A folder of serial libraries for one discovery: the simulated camera with the ini given, and
+// beside it what the scan must pass over.
+fs::path SerialFolder(const fs::path& root, const std::string& name, const std::string& ini)
+{
+    const fs::path folder = root / name;
+    fs::create_directories(folder);
+    fs::copy_file(BuildFolder() / "libclsersim.so", folder / "libclsersim.so", fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "libclsersim.ini") << ini;
+    return folder;
+}
+
+TEST_F(DriverTrace, SaysWhyEachPortAndLibraryWasPassedOver)
+{
+    const fs::path folder = SerialFolder(s_folder, "faulty",
+                                         "[device]\nports = 4\n"
+                                         "[port0]\ncamera = class2\nfaults = no_answer\n"
+                                         "[port1]\ncamera = class2\nfaults = short_answer\n"
+                                         "[port2]\ncamera = class2\nfaults = wrong_signature\n"
+                                         "[port3]\ncamera = class1\n");
+    std::ofstream(folder / "libclsercor.so") << "not a library";
+    fs::copy_file(folder / "libclsersim.so", folder / "libclserzor.so");
+    KvCameraDescriptor cameras[4];
+    uint32_t count = 4;
+    ASSERT_EQ(KV_SUCCESS, KvEnumCameras(folder.c_str(), cameras, &count));
+    ASSERT_EQ(1u, count);
+
+    const std::vector<std::string> driver = Lines(s_folder / "driver-trace.txt");
+    const unsigned long call = LastCallOf(driver, "KvEnumCameras");
+    ASSERT_NE(0u, call);
+    const std::vector<std::string> lines = CallLines(driver, call);
+    for (const char* expected :
+         {"port 0 skipped: no reply (-10004 CL_ERR_TIMEOUT)", "port 1 skipped: short reply, 256 of 512 bytes",
+          "port 2 skipped: wrong signature", "port 3: camera found, class 1", "library libclserzor.so excluded",
+          "library libclsercor.so not loaded: ", "library libclsersim.so: 4 ports",
+          "export KvEnumCameras(directory=", "count=1) -> 0 KV_SUCCESS"})
+        EXPECT_TRUE(AnyContains(lines, expected)) << expected;
+    // The serial calls of the discovery carry its number: the scan's bytes belong to this call.
+    EXPECT_TRUE(AnyContains(lines, "serial libclsersim.so port 3 clSerialWrite"));
+    // A rate is chosen on every port that opened, with the reason for it.
+    static const std::regex chosen(R"(baud rate 0x[0-9A-F]+ chosen)");
+    size_t rates = 0;
+    for (const std::string& line : lines)
+        rates += std::regex_search(line, chosen) ? 1 : 0;
+    EXPECT_EQ(4u, rates);
+
+    // A read that timed out shows only the bytes that came: none on the silent port, exactly
+    // half of the block on the port that sends half.
+    static const std::regex read(R"(serial \S+ port (\d) clSerialRead 512 asked.*-> -10004 CL_ERR_TIMEOUT)");
+    std::map<int, std::string> timedOut;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (std::regex_search(line, m, read))
+            timedOut[std::stoi(m[1])] = line;
+    }
+    ASSERT_EQ(1u, timedOut.count(0));
+    ASSERT_EQ(1u, timedOut.count(1));
+    EXPECT_EQ(std::string::npos, timedOut[0].find("received")) << timedOut[0];
+    static const std::regex received(R"(received \[([0-9A-F ]+)\])");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(timedOut[1], m, received)) << timedOut[1];
+    EXPECT_EQ(256u * 3 - 1, m[1].length()) << "256 bytes as hex pairs";
+}
+
+TEST_F(DriverTrace, BeginsOnceAndNamesEveryStatus)
+{
+    uint16_t major = 0, minor = 0;
+    EXPECT_EQ(KV_SUCCESS, KvGetVersion(&major, &minor));
+    EXPECT_EQ(KV_ERROR_INVALID_ARG, KvGetVersion(nullptr, &minor));
+    int32_t value = 0;
+    EXPECT_EQ(KV_ERROR_INVALID_ID, KvGetSystemParameter(12345, &value));
+    const std::vector<std::string> driver = Lines(s_folder / "driver-trace.txt");
+    size_t begins = 0;
+    for (const std::string& line : driver)
+        begins += line.find("trace begins: Kvcore ") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(1u, begins) << "one begin per run, however many calls";
+    for (const char* expected : {"-> 2 KV_ERROR_INVALID_ARG", "-> 6 KV_ERROR_INVALID_ID", "-> 0 KV_SUCCESS"})
+        EXPECT_TRUE(AnyContains(driver, expected)) << expected;
+    // Numbers follow one another: the last three calls are three in a row.
+    const unsigned long last = LastCallOf(driver, "KvGetSystemParameter");
+    EXPECT_EQ(last - 1, LastCallOf(driver, "KvGetVersion"));
+}
+
+TEST_F(DriverTrace, KeepsWatchingOneLibraryBoundAgainAndAgain)
+{
+    // More binds of one library than the trace watches at a time: each is let go with its
+    // library, so the last is watched as the first was.
+    const fs::path folder = SerialFolder(s_folder, "portless", "[device]\nports = 0\n");
+    for (int bind = 1; bind <= 33; ++bind) {
+        KvCameraDescriptor cameras[1];
+        uint32_t count = 1;
+        ASSERT_EQ(KV_SUCCESS, KvEnumCameras(folder.c_str(), cameras, &count)) << "bind " << bind;
+    }
+    const std::vector<std::string> driver = Lines(s_folder / "driver-trace.txt");
+    const std::vector<std::string> last = CallLines(driver, LastCallOf(driver, "KvEnumCameras"));
+    EXPECT_TRUE(AnyContains(last, "serial libclsersim.so clGetNumSerialPorts 0 ports -> 0 CL_ERR_NO_ERR"))
+        << "the 33rd bind's calls are traced";
+}
+
 } // namespace

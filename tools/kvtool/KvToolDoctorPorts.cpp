@@ -69,9 +69,9 @@ std::vector<DoctorPortReport> KvToolProbePorts(CCLPort& dll, const char* fileNam
         // reads it again and fills the descriptor exactly as discovery does.
         uint8_t block[CL_INFO_BLOCK_SIZE] = {};
         report.status = dll.ReadInfoBlock(serialRef, block);
-        if (report.status == -1)
+        if (report.status == CL_PORT_FAILED)
             report.result = "wrongSignature";
-        else if (report.status != 0)
+        else if (report.status != CL_PORT_OK)
             report.result = "noAnswer";
         else if (ProbePort(dll, serialRef, index, fileName, &report.camera) != 0)
             report.result = "noAnswer"; // answered once, not the second time: an unsteady line

@@ -8,7 +8,8 @@ CMAKE_NATIVE := cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 CMAKE_LINUX := cmake -S . -B $(BUILD)/linux -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 CMAKE_BENCH := cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DKV_BENCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: all deps dist win64 win32 native linux bench-build bench-win64 test demo bench bench-python fuzz installer clean
+.PHONY: all deps dist win64 win32 native native-tests linux linux-tests bench-build bench-win64 test check demo bench \
+        bench-python fuzz installer clean
 
 all: dist
 
@@ -33,6 +34,18 @@ linux: deps
 	@$(CMAKE_LINUX) >/dev/null
 	@cmake --build $(BUILD)/linux -j $(JOBS) --target $(LINUX_KIT) -- --no-print-directory
 
+# What the tests of the sanitizer tree run (kv_test_programs), not the whole tree: the tools it
+# would build as well are built, and tested, in the Linux tree.
+native-tests: deps
+	@$(CMAKE_NATIVE) >/dev/null
+	@cmake --build $(BUILD)/native -j $(JOBS) --target kv_test_programs -- --no-print-directory
+
+# What the Python package's tests load from the Linux tree: the driver, the simulated camera and
+# the C program they compare the package with.
+linux-tests: deps
+	@$(CMAKE_LINUX) >/dev/null
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore clsersim kvcore_correct_frame -- --no-print-directory
+
 bench-build: deps
 	@$(CMAKE_BENCH) >/dev/null
 	@cmake --build $(BUILD)/bench -j $(JOBS) -- --no-print-directory
@@ -51,10 +64,19 @@ installer: dist
 	@scripts/build-installer.sh dist dist/x86/Prepkit.dll dist/KvSetup.exe
 	@echo "Installer: dist/KvSetup.exe"
 
-# The Python package's tests compare it with a C program built in the Linux tree.
-test: dist native
-	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore_correct_frame -- --no-print-directory
-	@scripts/run-tests.sh
+# Every test. The Wine prefix is made ready (its first start takes a while) in the background
+# while the trees build; the test programs wait for it only when they run.
+test: deps
+	@mkdir -p $(BUILD); scripts/wine-session start >$(BUILD)/wine-session.log 2>&1 & session=$$!; \
+	  $(MAKE) --no-print-directory dist native-tests linux-tests; built=$$?; \
+	  wait $$session || { cat $(BUILD)/wine-session.log; scripts/wine-session stop; exit 1; }; \
+	  [ $$built -eq 0 ] || { scripts/wine-session stop; exit 1; }; \
+	  scripts/run-tests.sh
+
+# The quick loop: the portable core under the sanitizers and the Python package, after an
+# incremental build, without Wine and without the SDK tree (`make test` covers those).
+check: native-tests linux-tests
+	@scripts/run-tests.sh --check
 
 demo: dist
 	@scripts/run-demo.sh

@@ -7,6 +7,44 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${KV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
+# Everything the tests of this tree run, and nothing else: `make test` and `make check` build this
+# target rather than the whole tree (the sanitizer tree need not build the tools the Linux kit
+# ships, for instance: the Linux tree builds and tests those).
+add_custom_target(kv_test_programs)
+
+# The area a test belongs to, as its label: the top folder of its sources in lower case, passing
+# over the folders that only group (Common/Setup, tests/). Kvcore/*/tests -> kvcore,
+# tests/soak -> soak, Common/Setup/Prepkit/tests -> prepkit.
+function(kv_test_area out)
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" ";" parts "${relative}")
+  list(REMOVE_ITEM parts Common Setup tests)
+  list(GET parts 0 area)
+  string(TOLOWER "${area}" area)
+  set(${out} ${area} PARENT_SCOPE)
+endfunction()
+
+# kv_label_test(name [label ...]): the labels every test carries, its tree's (native, win64,
+# win32) and its area's, with any others given (`ctest -L soak`, `ctest -L kvcore`). Labels the
+# test has already are kept.
+function(kv_label_test name)
+  kv_test_area(area)
+  get_test_property(${name} LABELS labels)
+  if(NOT labels)
+    set(labels "")
+  endif()
+  list(APPEND labels ${KV_TARGET} ${area} ${ARGN})
+  list(REMOVE_DUPLICATES labels)
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+endfunction()
+
+# kv_test_changes_wine_prefix(name ...): tests that change what every Windows program of the run
+# sees - the registry, the system folder, an installed kit, the whole screen they photograph.
+# CTest runs tests two at a time; these take the prefix's lock and so never overlap each other.
+function(kv_test_changes_wine_prefix)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK wine_prefix)
+endfunction()
+
 # kv_add_test(name SOURCES a.cpp ... [LIBS lib ...] [DEPENDS target ...] [LABELS l ...])
 # One test executable, one CTest entry. Windows tests run under Wine through the emulator of the
 # toolchain file; their DLLs sit beside them in bin/.
@@ -17,6 +55,8 @@ function(kv_add_test name)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
+  add_dependencies(kv_test_programs ${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES LABELS "${KV_TARGET};${T_LABELS}" TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  kv_label_test(${name} ${T_LABELS})
 endfunction()

@@ -1,24 +1,80 @@
 #!/usr/bin/env bash
-# Runs every test: the native core under ASan and UBSan, then the Windows trees under Wine, then
-# the Python package against the Linux release build (its libraries need no sanitizer runtime),
-# then kvtool's cases against the Linux kit and the Windows kit.
+# run-tests.sh          every test: the native core under ASan and UBSan, the Windows trees under
+#                       Wine, and the Python package against the Linux release build (its
+#                       libraries need no sanitizer runtime) and the wheels of dist/.
+# run-tests.sh --check  the quick loop: the native core without the tests of the SDK tree
+#                       (label "dist") and the Python package without its wheels; no Wine.
+# CTest runs KV_TEST_JOBS tests at a time (default 2); tests that change the shared Wine prefix
+# hold its lock (RESOURCE_LOCK wine_prefix) and never overlap. The Python package's tests spend
+# most of their time in the camera's pauses, so they run beside the trees' tests, not after them,
+# and so do kvtool's cases against the Linux kit; its cases against the Windows kit run after the
+# Windows tree's tests, since they change the Wine prefix too.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/wine-session start
-trap 'scripts/wine-session stop' EXIT
-
+mode=${1:-all}
+jobs=${KV_TEST_JOBS:-2}
+mkdir -p build
 status=0
-for tree in native win64 win32; do
-  [ -f "build/$tree/CTestTestfile.cmake" ] || continue
+
+# ctest over one tree, with the phase's time: run_tree TREE [ctest options...]
+run_tree() {
+  local tree=$1 start=$SECONDS
+  shift
+  [ -f "build/$tree/CTestTestfile.cmake" ] || return 0
   echo "== tests: $tree"
-  (cd "build/$tree" && ctest --output-on-failure --timeout 900) || status=1
-done
-echo "== tests: python package"
-PYTHONPATH=python PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests \
-  --kvcore-bin build/linux/bin --kvcore-dist dist || status=1
-# kvtool's table of cases against the Linux kit, and against the Windows kit under Wine when
-# dist/x64 holds it (skipped otherwise).
-echo "== tests: kvtool, both kits"
-PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/kvtool \
-  --linux-kit build/linux/bin --windows-kit dist/x64 || status=1
+  (cd "build/$tree" && ctest --output-on-failure --timeout 900 -j "$jobs" "$@") || status=1
+  echo "== tests: $tree took $((SECONDS - start)) s"
+}
+
+# The Python package's tests in the background, their output kept for the end; in the full run
+# also kvtool's cases against the Linux kit (tests/kvtool), after them.
+beside_log=build/python-tests.log
+kvtool_cases() {
+  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/kvtool \
+    --linux-kit build/linux/bin --windows-kit dist/x64 "$@"
+}
+start_beside() {
+  local mode=$1
+  shift
+  (
+    PYTHONPATH=python PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests \
+      --kvcore-bin build/linux/bin "$@" || exit 1
+    if [ "$mode" = all ]; then
+      echo "== tests: kvtool, Linux kit"
+      kvtool_cases --kits linux || exit 1
+    fi
+  ) >"$beside_log" 2>&1 &
+  beside_pid=$!
+  beside_start=$SECONDS
+}
+finish_beside() {
+  wait "$beside_pid" || status=1
+  echo "== tests: python package, kvtool on Linux (ran beside the trees', done after $((SECONDS - beside_start)) s)"
+  cat "$beside_log"
+}
+
+case "$mode" in
+  --check)
+    start_beside check --ignore=python/tests/test_packaging.py
+    run_tree native -LE dist
+    finish_beside
+    ;;
+  all)
+    scripts/wine-session start
+    trap 'scripts/wine-session stop' EXIT
+    start_beside all --kvcore-dist dist
+    run_tree native
+    run_tree win64
+    echo "== tests: kvtool, Windows kit"
+    start=$SECONDS
+    kvtool_cases --kits windows || status=1
+    echo "== tests: kvtool, Windows kit took $((SECONDS - start)) s"
+    run_tree win32
+    finish_beside
+    ;;
+  *)
+    echo "usage: run-tests.sh [--check]" >&2
+    exit 2
+    ;;
+esac
 exit $status

@@ -28,17 +28,19 @@ check() { # description, command...
 wine() { "$WINELOADER" "$@"; }
 reg_value() { # key value -> data, or nothing when the value is absent (an answer, not a failure)
   # reg.exe answers an absent value and its own failure alike (exit 1, no data), and under load
-  # it has failed now and then: a missing value is asked for three times, and what reg.exe said
-  # goes to the log.
+  # it has failed now and then. So the whole key is listed: a key that lists without the value is
+  # a sure answer at once; a key that does not list (absent, or reg.exe failed) is asked for three
+  # times, and what reg.exe said goes to the log.
   local attempt out
   for attempt in 1 2 3; do
-    if out=$(wine reg query "$1" /v "$2" 2>&1); then
+    if out=$(wine reg query "$1" 2>&1); then
       break
     fi
-    echo "reg query $1 /v $2 (attempt $attempt): $(tr -d '\r' <<<"$out" | tail -1)" >&2
+    echo "reg query $1 (attempt $attempt): $(tr -d '\r' <<<"$out" | tail -1)" >&2
     sleep 1
   done
-  tr -d '\r' <<<"$out" | awk -v v="$2" '$1 == v { $1 = ""; $2 = ""; sub(/^  */, ""); print }'
+  # Value names are matched as Windows matches them: without regard to case.
+  tr -d '\r' <<<"$out" | awk -v v="$2" 'tolower($1) == tolower(v) { $1 = ""; $2 = ""; sub(/^  */, ""); print }'
 }
 envkey='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
 

@@ -31,6 +31,13 @@ def pytest_addoption(parser: pytest.Parser) -> None:
                      help="folder of the Linux kit's kvtool, kvdemo, libkvcore.so and libclsersim.so")
     parser.addoption("--windows-kit", default=str(REPOSITORY / "dist" / "x64"),
                      help="folder of the Windows kit's kvtool.exe, kvdemo.exe, Kvcore.dll and clsersim.dll")
+    parser.addoption("--kits", default="linux,windows",
+                     help="the kits to run the cases against, comma-separated (the Linux half needs no Wine "
+                          "and can run beside the Windows tests)")
+
+
+def kit_selected(config: pytest.Config, name: str) -> bool:
+    return name in config.getoption("--kits").split(",")
 
 
 @dataclass
@@ -131,6 +138,8 @@ def wine_runs() -> bool:
 
 @pytest.fixture(scope="session", params=["linux", "windows"])
 def kit(request: pytest.FixtureRequest, tmp_path_factory: pytest.TempPathFactory) -> Iterator[Kit]:
+    if not kit_selected(request.config, request.param):
+        pytest.skip(f"the {request.param} kit is not among --kits")
     root = tmp_path_factory.mktemp(request.param)
     if request.param == "linux":
         bin_dir = Path(request.config.getoption("--linux-kit")).resolve()

@@ -9,11 +9,14 @@ from typing import Any
 
 import pytest
 
-from conftest import LinuxKit, WindowsKit, wine_runs
+from conftest import LinuxKit, WindowsKit, kit_selected, wine_runs
 
 
 @pytest.fixture(scope="module")
 def both(pytestconfig: pytest.Config, tmp_path_factory: pytest.TempPathFactory) -> tuple[Any, Any]:
+    # Run with the Windows half: the Windows programs share the Wine prefix with the Windows tests.
+    if not kit_selected(pytestconfig, "windows"):
+        pytest.skip("the windows kit is not among --kits")
     linux_bin = Path(pytestconfig.getoption("--linux-kit")).resolve()
     windows_bin = Path(pytestconfig.getoption("--windows-kit")).resolve()
     if not (windows_bin / "kvtool.exe").exists() or not wine_runs():

@@ -2,6 +2,11 @@
 // and many corrections, with the process's handles (Linux: file descriptors) and private memory
 // sampled after a warm-up and at the end. Whatever a call takes (list entries, library
 // references, files, allocations) must be given back, so neither may grow beyond noise.
+//
+// In the native tree the driver is compiled into this program (not loaded as libkvcore.so), so
+// that the soak can take the pauses the camera needs out of the open: they hold no resources, and
+// slept they made 1,000 opens last minutes. The pauses are still asked for and counted here;
+// kvcore_open_waits_test checks that the library really sleeps them.
 #include "ConfigurationFolder.h"
 #include "Kvcore.h"
 #include "OsPlatform.h"
@@ -23,13 +28,41 @@ std::string SimulatedCameraPath()
 
 void Report(const char* what, const TestProcessFigures& before, const TestProcessFigures& after)
 {
-    std::printf("%s: handles %llu -> %llu, private memory %.1f -> %.1f MiB\n", what,
+    std::printf("%s: handles %llu -> %llu, private memory %.1f -> %.1f KiB\n", what,
                 static_cast<unsigned long long>(before.handles), static_cast<unsigned long long>(after.handles),
-                before.privateBytes / 1048576.0, after.privateBytes / 1048576.0);
+                before.privateBytes / 1024.0, after.privateBytes / 1024.0);
 }
 
+// What may grow without a leak. A handle leaked per cycle, or a few hundred bytes per cycle,
+// must stand out over the 1,000 cycles (and 10,002 corrections). Natively the memory figure is
+// the heap's live bytes as the sanitizer counts them, which does not move without a leak: 64 KiB
+// finds 64 bytes a cycle. Under Wine it is the private commit, which grows in whole pages as
+// Wine's own heaps settle: 256 KiB finds 256 bytes a cycle.
 constexpr uint64_t kHandleNoise = 4;
-constexpr uint64_t kMemoryNoise = 2 * 1048576;
+#if defined(KV_SOAK_DRIVER_COMPILED_IN)
+constexpr uint64_t kMemoryNoise = 64 * 1024;
+#else
+constexpr uint64_t kMemoryNoise = 256 * 1024;
+#endif
+
+#if defined(KV_SOAK_DRIVER_COMPILED_IN)
+// The driver's pauses, asked for but not slept, while the object lives.
+class PausesCounted {
+public:
+    PausesCounted() { previous_ = OsReplaceSleep(Count); }
+    ~PausesCounted() { OsReplaceSleep(previous_); }
+    PausesCounted(const PausesCounted&) = delete;
+    PausesCounted& operator=(const PausesCounted&) = delete;
+
+    static uint64_t Milliseconds() { return asked_; }
+
+private:
+    static void Count(uint32_t milliseconds) { asked_ += milliseconds; }
+
+    static inline uint64_t asked_ = 0;
+    OsSleepFunction previous_ = nullptr;
+};
+#endif
 
 TEST(Soak, OpenSetCommandCloseCycles)
 {
@@ -64,13 +97,24 @@ TEST(Soak, OpenSetCommandCloseCycles)
         EXPECT_EQ(KV_ERROR_NOT_FOUND, KvOpenCamera(0xFFFFFF, &camera));
     };
 
+#if defined(KV_SOAK_DRIVER_COMPILED_IN)
+    PausesCounted pauses;
+#endif
     for (int n = 0; n < 20; ++n) // warm-up: the loader, the heap and Wine's own caches settle
         cycle(n);
     const TestProcessFigures before = TestMeasureProcess();
     const int cycles = 1000;
+#if defined(KV_SOAK_DRIVER_COMPILED_IN)
+    const uint64_t pausedBefore = PausesCounted::Milliseconds();
+#endif
     for (int n = 0; n < cycles; ++n)
         cycle(n);
     const TestProcessFigures after = TestMeasureProcess();
+#if defined(KV_SOAK_DRIVER_COMPILED_IN)
+    // Each good open asks for its two pauses of 100 ms (the line settling after the baud rate, the
+    // camera preparing its information block): the cycles really went through the open.
+    EXPECT_GE(PausesCounted::Milliseconds() - pausedBefore, cycles * 200u);
+#endif
     Report("1000 open/set/command/close cycles", before, after);
     EXPECT_GT(before.handles, 0u) << "the handle count is not measured";
     EXPECT_GT(before.privateBytes, 0u) << "the private memory is not measured";

@@ -51,17 +51,17 @@ extern "C" {
 
 /* ---- Status codes: every export returns one. No export returns a negative value. ---- */
 typedef int32_t KvStatus;
-#define KV_SUCCESS 0                /* the operation was carried out */
-#define KV_ERROR_DEVICE 1           /* the camera's serial port cannot be used, or a transfer failed */
-#define KV_ERROR_INVALID_ARG 2      /* a required pointer is null, a count is zero, or an argument is out of range */
-#define KV_ERROR_NOT_FOUND 3        /* no camera of the last discovery has the key, or the port gave no reference */
-#define KV_ERROR_INVALID_HANDLE 5   /* the handle is null */
-#define KV_ERROR_INVALID_ID 6       /* unknown system parameter, parameter, information item or command */
-#define KV_ERROR_INVALID_VALUE 7    /* the value is rejected */
-#define KV_ERROR_NOT_AVAILABLE 8    /* the quantity cannot be given for this camera or its settings */
-#define KV_ERROR_NO_BUFFER 9        /* the requested correction map does not exist */
+#define KV_SUCCESS 0                 /* the operation was carried out */
+#define KV_ERROR_DEVICE 1            /* the camera's serial port cannot be used, or a transfer failed */
+#define KV_ERROR_INVALID_ARG 2       /* a required pointer is null, a count is zero, or an argument is out of range */
+#define KV_ERROR_NOT_FOUND 3         /* no camera of the last discovery has the key, or the port gave no reference */
+#define KV_ERROR_INVALID_HANDLE 5    /* the handle is null */
+#define KV_ERROR_INVALID_ID 6        /* unknown system parameter, parameter, information item or command */
+#define KV_ERROR_INVALID_VALUE 7     /* the value is rejected */
+#define KV_ERROR_NOT_AVAILABLE 8     /* the quantity cannot be given for this camera or its settings */
+#define KV_ERROR_NO_BUFFER 9         /* the requested correction map does not exist */
 #define KV_ERROR_BUFFER_TOO_SMALL 10 /* the caller's buffer is smaller than the requested map */
-#define KV_ERROR_NO_MEMORY 11       /* an object, list entry, map or work buffer could not be allocated */
+#define KV_ERROR_NO_MEMORY 11        /* an object, list entry, map or work buffer could not be allocated */
 
 /* ---- System parameters (KvGetSystemParameter, KvSetSystemParameter) ---- */
 /* The Camera Link baud-rate code that discovery and camera open try first, or 0 for none. */
@@ -221,7 +221,8 @@ KV_API KvStatus KV_CALL KvGetCameraInfo(KvCameraHandle camera, int32_t item, int
 /* Reads the range [*minimum, *maximum] of a parameter (KV_PARAM_...) as it is now.
  * Returns KV_ERROR_INVALID_HANDLE, KV_ERROR_INVALID_ARG (an output is NULL),
  * KV_ERROR_INVALID_ID (parameter above 15) or KV_SUCCESS. */
-KV_API KvStatus KV_CALL KvGetParameterAttribute(KvCameraHandle camera, uint32_t parameter, uint32_t* minimum, uint32_t* maximum);
+KV_API KvStatus KV_CALL KvGetParameterAttribute(KvCameraHandle camera, uint32_t parameter, uint32_t* minimum,
+                                                uint32_t* maximum);
 
 /* Reads a parameter. value: out, one uint32_t, or a buffer of height bytes for
  * KV_PARAM_ROW_MASK; must not be NULL. extra: out, optional (may be NULL).
@@ -272,8 +273,8 @@ KV_API KvStatus KV_CALL KvImageClose(KvImageHandle image);
  * the sensor or reaching beyond it; nothing is written), KV_ERROR_NO_MEMORY or KV_SUCCESS. */
 KV_API KvStatus KV_CALL KvImageCorrectData(KvImageHandle image, const uint8_t* raw, uint8_t* corrected,
                                            uint32_t offsetIndex, uint32_t gainIndex, uint32_t repairRow,
-                                           uint32_t roiLeft, uint32_t roiTop, uint32_t roiWidth,
-                                           uint32_t roiHeight, uint32_t flags, int32_t lowerRowsOffset);
+                                           uint32_t roiLeft, uint32_t roiTop, uint32_t roiWidth, uint32_t roiHeight,
+                                           uint32_t flags, int32_t lowerRowsOffset);
 
 /* Copies a whole offset map (flags with KV_CORRECT_OFFSET: width x height bytes) or gain map
  * (KV_CORRECT_GAIN: width x height 16-bit values) of item mapIndex into buffer of bufferLength
@@ -281,8 +282,8 @@ KV_API KvStatus KV_CALL KvImageCorrectData(KvImageHandle image, const uint8_t* r
  * (neither flag, or buffer NULL), KV_ERROR_NO_BUFFER (the object has no map of that kind yet: before
  * the first correction that ran the offset stage), KV_ERROR_BUFFER_TOO_SMALL or KV_SUCCESS. An item
  * the calibration file lacks leaves the map as it was, and the call still succeeds. */
-KV_API KvStatus KV_CALL KvImageGetCorrectionBuffer(KvImageHandle image, uint32_t mapIndex, uint32_t flags,
-                                                   void* buffer, uint32_t bufferLength);
+KV_API KvStatus KV_CALL KvImageGetCorrectionBuffer(KvImageHandle image, uint32_t mapIndex, uint32_t flags, void* buffer,
+                                                   uint32_t bufferLength);
 
 #ifdef __cplusplus
 }

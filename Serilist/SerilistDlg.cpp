@@ -10,8 +10,8 @@ namespace {
 const COLORREF kRowPictureTransparent = RGB(192, 192, 192);
 
 struct ColumnSpec {
-    UINT header;  // string resource with the header text
-    int width;    // pixels
+    UINT header; // string resource with the header text
+    int width;   // pixels
 };
 
 const ColumnSpec kColumns[] = {
@@ -27,7 +27,7 @@ HICON SerilistLoadIcon(HINSTANCE instance, int size)
         LoadImageA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
 
-}  // namespace
+} // namespace
 
 CSerilistDlg::CSerilistDlg(HWND parent) : CModalDialog(IDD_SERILIST_DIALOG, parent)
 {
@@ -148,12 +148,8 @@ void CSerilistDlg::InsertRow(int index, const SerilistRow& row)
 bool CSerilistDlg::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR* result)
 {
     switch (message) {
-    case WM_SYSCOMMAND:
-        *result = TRUE;
-        return OnSysCommand(wParam);
-    case WM_PAINT:
-        *result = TRUE;
-        return OnPaint();
+    case WM_SYSCOMMAND: *result = TRUE; return OnSysCommand(wParam);
+    case WM_PAINT: *result = TRUE; return OnPaint();
     case WM_QUERYDRAGICON:
         // One of the messages whose answer a dialog procedure returns directly.
         *result = reinterpret_cast<INT_PTR>(m_iconSmall);
@@ -165,7 +161,7 @@ bool CSerilistDlg::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR* resul
 bool CSerilistDlg::OnSysCommand(WPARAM command)
 {
     if ((command & 0xFFF0) != IDM_ABOUTBOX)
-        return false;  // move, minimise, close, ...: the default handling
+        return false; // move, minimise, close, ...: the default handling
     CAboutDlg about(m_hWnd);
     about.DoModal();
     return true;
@@ -174,7 +170,7 @@ bool CSerilistDlg::OnSysCommand(WPARAM command)
 bool CSerilistDlg::OnPaint()
 {
     if (!IsIconic(m_hWnd))
-        return false;  // the dialog paints itself as usual
+        return false; // the dialog paints itself as usual
 
     // Minimised without a taskbar button picture of its own (as under a shell that shows the
     // window itself), the dialog draws its icon in the middle of what is left of it.

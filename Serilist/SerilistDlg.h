@@ -28,10 +28,10 @@ private:
     bool OnSysCommand(WPARAM command);
     bool OnPaint();
 
-    HWND m_list = nullptr;             // control 1001, the report-view list
-    HIMAGELIST m_imageList = nullptr;  // owned here until the list view takes it over
-    HICON m_iconSmall = nullptr;       // icon 128 at 16 x 16: window, minimised and drag picture
-    HICON m_iconLarge = nullptr;       // icon 128 at 32 x 32: the window's big icon
+    HWND m_list = nullptr;            // control 1001, the report-view list
+    HIMAGELIST m_imageList = nullptr; // owned here until the list view takes it over
+    HICON m_iconSmall = nullptr;      // icon 128 at 16 x 16: window, minimised and drag picture
+    HICON m_iconLarge = nullptr;      // icon 128 at 32 x 32: the window's big icon
 };
 
 #endif

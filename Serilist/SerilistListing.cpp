@@ -20,7 +20,7 @@ void SerilistVisitDll(CCLSerial&, const char* fileName, const SerialDllInfo& inf
     ++state->rows;
 }
 
-}  // namespace
+} // namespace
 
 void SerilistFindDirectory(char (&directory)[CL_DIRECTORY_SIZE])
 {

@@ -21,8 +21,8 @@ public:
     // life is one modal dialog returns FALSE once the dialog has closed.
     virtual BOOL InitInstance() = 0;
 
-    HINSTANCE m_hInstance = nullptr;     // the program's module, which holds its resources
-    CModalDialog* m_pMainWnd = nullptr;  // the main window while it is open
+    HINSTANCE m_hInstance = nullptr;    // the program's module, which holds its resources
+    CModalDialog* m_pMainWnd = nullptr; // the main window while it is open
 
 private:
     static CWinApplication* s_current;

@@ -26,7 +26,8 @@ void BM_LoadPackedGainMap(benchmark::State& state)
 {
     static BenchCalibrationDirectory directory;
     const std::vector<uint16_t> values = RandomGains();
-    directory.Write(kCamera, CalibrationWriter().Record(2, 1, kValues / 4 * 5, 10, CalibrationWriter::Packed(values, 10)));
+    directory.Write(kCamera,
+                    CalibrationWriter().Record(2, 1, kValues / 4 * 5, 10, CalibrationWriter::Packed(values, 10)));
     std::vector<uint16_t> map(kValues);
     for (auto _ : state) {
         if (LoadCalibrationItem(kCamera, 2, 0, kValues * 2, map.data()) != 1)

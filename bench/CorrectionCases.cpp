@@ -56,8 +56,17 @@ VariantSetup& CorrectionSetup(int variant)
 
 KvStatus RunCorrection(VariantSetup& s, uint32_t flags)
 {
-    const KvCorrectionRequest request = {s.raw.data(), s.out.data(), 0, 0, s.image.height / 2, 0, 0,
-                                         s.image.width, s.image.height, flags, flags & KV_CORRECT_REPAIR_ROW ? -10 : 0};
+    const KvCorrectionRequest request = {s.raw.data(),
+                                         s.out.data(),
+                                         0,
+                                         0,
+                                         s.image.height / 2,
+                                         0,
+                                         0,
+                                         s.image.width,
+                                         s.image.height,
+                                         flags,
+                                         flags & KV_CORRECT_REPAIR_ROW ? -10 : 0};
     return s.image.CorrectData(request);
 }
 

@@ -47,12 +47,14 @@ int main()
         for (int round = 0; round < kRounds; ++round) {
             row.baselineNsPerPixel =
                 std::min(row.baselineNsPerPixel, FastestCall(setup, [&] { RunBaseline(setup, c.flags); }));
-            row.correctionNsPerPixel = std::min(row.correctionNsPerPixel, FastestCall(setup, [&] {
-                if (RunCorrection(setup, c.flags) != KV_SUCCESS) {
-                    std::fprintf(stderr, "correction of variant %d, flags %u failed\n", c.variant, unsigned(c.flags));
-                    std::exit(1);
-                }
-            }));
+            row.correctionNsPerPixel =
+                std::min(row.correctionNsPerPixel, FastestCall(setup, [&] {
+                             if (RunCorrection(setup, c.flags) != KV_SUCCESS) {
+                                 std::fprintf(stderr, "correction of variant %d, flags %u failed\n", c.variant,
+                                              unsigned(c.flags));
+                                 std::exit(1);
+                             }
+                         }));
         }
         rows.push_back(row);
     }

@@ -30,14 +30,14 @@ public:
         return library != nullptr && entryPoint != nullptr;
     }
 
-    int32_t ownsLibrary = 0;  // set by BindFunctions; only an owned library is freed
-    void* library = nullptr;  // the module handle of the loaded serial DLL
-    PFN_clSerialInit clSerialInit = nullptr;                           // opens a port: blocks briefly
-    PFN_clSerialRead clSerialRead = nullptr;                           // waits up to its time-out
-    PFN_clSerialWrite clSerialWrite = nullptr;                         // waits up to its time-out
-    PFN_clSerialClose clSerialClose = nullptr;                         // no status
-    PFN_clFlushPort clFlushPort = nullptr;                             // discards pending input
-    PFN_clGetNumBytesAvail clGetNumBytesAvail = nullptr;               // bound, never called
+    int32_t ownsLibrary = 0;                             // set by BindFunctions; only an owned library is freed
+    void* library = nullptr;                             // the module handle of the loaded serial DLL
+    PFN_clSerialInit clSerialInit = nullptr;             // opens a port: blocks briefly
+    PFN_clSerialRead clSerialRead = nullptr;             // waits up to its time-out
+    PFN_clSerialWrite clSerialWrite = nullptr;           // waits up to its time-out
+    PFN_clSerialClose clSerialClose = nullptr;           // no status
+    PFN_clFlushPort clFlushPort = nullptr;               // discards pending input
+    PFN_clGetNumBytesAvail clGetNumBytesAvail = nullptr; // bound, never called
     PFN_clGetSupportedBaudRates clGetSupportedBaudRates = nullptr;     // mask of CL_BAUDRATE_*
     PFN_clSetBaudRate clSetBaudRate = nullptr;                         // one CL_BAUDRATE_* code
     PFN_clGetErrorText clGetErrorText = nullptr;                       // bound, never called

@@ -221,7 +221,8 @@ void ClSwapIn(CCLSerial& dll)
         std::exchange(dll.clGetSupportedBaudRates, dll.clGetSupportedBaudRates ? &E::SupportedRates : nullptr);
     slot.setRate = std::exchange(dll.clSetBaudRate, dll.clSetBaudRate ? &E::SetRate : nullptr);
     slot.errorText = std::exchange(dll.clGetErrorText, dll.clGetErrorText ? &E::ErrorText : nullptr);
-    slot.manufacturer = std::exchange(dll.clGetManufacturerInfo, dll.clGetManufacturerInfo ? &E::Manufacturer : nullptr);
+    slot.manufacturer =
+        std::exchange(dll.clGetManufacturerInfo, dll.clGetManufacturerInfo ? &E::Manufacturer : nullptr);
     slot.portCount = std::exchange(dll.clGetNumSerialPorts, dll.clGetNumSerialPorts ? &E::PortCount : nullptr);
     slot.portIdentifier =
         std::exchange(dll.clGetSerialPortIdentifier, dll.clGetSerialPortIdentifier ? &E::PortIdentifier : nullptr);

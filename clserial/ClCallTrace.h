@@ -10,15 +10,15 @@
 class CCLSerial;
 
 struct ClSerialCall {
-    const char* library;        // the library's file name
-    int64_t port;               // the port index, -1 when the call concerns no port
-    const char* function;       // the entry point, e.g. "clSerialWrite"
-    const char* arguments;      // the call's other values as text, e.g. "timeout 100 ms"
-    const uint8_t* sent;        // bytes the call handed to the library (clSerialWrite)
+    const char* library;   // the library's file name
+    int64_t port;          // the port index, -1 when the call concerns no port
+    const char* function;  // the entry point, e.g. "clSerialWrite"
+    const char* arguments; // the call's other values as text, e.g. "timeout 100 ms"
+    const uint8_t* sent;   // bytes the call handed to the library (clSerialWrite)
     uint32_t sentCount;
-    const uint8_t* received;    // bytes the library gave back (data read, texts)
+    const uint8_t* received; // bytes the library gave back (data read, texts)
     uint32_t receivedCount;
-    bool hasResult;             // clSerialClose returns nothing
+    bool hasResult; // clSerialClose returns nothing
     int32_t result;
     double elapsedMs;
 };

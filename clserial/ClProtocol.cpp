@@ -42,8 +42,8 @@ uint16_t ClGetLe16(const uint8_t* in)
 
 uint32_t ClGetLe32(const uint8_t* in)
 {
-    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-           (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
+           (static_cast<uint32_t>(in[3]) << 24);
 }
 
 bool ClHasInfoSignature(const uint8_t* block)

@@ -12,10 +12,10 @@ constexpr uint8_t TAG_WRITE_ADDR = 0xA1; // register number to be written
 constexpr uint8_t TAG_DATA = 0x21;       // register value or block data
 
 // Transport registers and commands (the camera's full register map is CameraRegisters.h).
-constexpr uint8_t REG_STATUS = 0;         // read: bit 7 set while a command runs
-constexpr uint8_t REG_COMMAND = 116;      // a command code written here starts the command
-constexpr uint8_t REG_UPLOAD_FLAG = 117;  // 1 before commands 2 and 6
-constexpr uint8_t REG_BLOCK_DATA = 240;   // its write-address pair heads every block frame
+constexpr uint8_t REG_STATUS = 0;        // read: bit 7 set while a command runs
+constexpr uint8_t REG_COMMAND = 116;     // a command code written here starts the command
+constexpr uint8_t REG_UPLOAD_FLAG = 117; // 1 before commands 2 and 6
+constexpr uint8_t REG_BLOCK_DATA = 240;  // its write-address pair heads every block frame
 constexpr uint8_t STATUS_BUSY = 0x80;
 
 constexpr uint8_t CMD_LOAD_BLOCK = 2;        // length word n, then n data bytes
@@ -24,15 +24,15 @@ constexpr uint8_t CMD_READ_INFO = 7;         // words 0 and 512; the camera send
 constexpr uint8_t CMD_SENSOR_SETUP_WORD = 8; // one 32-bit sensor set-up word
 
 // Serial time-outs in milliseconds.
-constexpr uint32_t CL_TIMEOUT_REGISTER_MS = 100;  // register frames and single-byte replies
-constexpr uint32_t CL_TIMEOUT_BLOCK_MS = 500;     // block frames
-constexpr uint32_t CL_TIMEOUT_INFO_MS = 1000;     // the 512-byte information block
-constexpr uint32_t CL_INFO_PAUSE_MS = 100;        // camera's preparation time before it sends
+constexpr uint32_t CL_TIMEOUT_REGISTER_MS = 100; // register frames and single-byte replies
+constexpr uint32_t CL_TIMEOUT_BLOCK_MS = 500;    // block frames
+constexpr uint32_t CL_TIMEOUT_INFO_MS = 1000;    // the 512-byte information block
+constexpr uint32_t CL_INFO_PAUSE_MS = 100;       // camera's preparation time before it sends
 
 // Frame sizes.
 constexpr size_t CL_READ_FRAME_SIZE = 2;
 constexpr size_t CL_WRITE_FRAME_SIZE = 4;
-constexpr size_t CL_BLOCK_BUFFER_SIZE = 8192;              // one block frame, header included
+constexpr size_t CL_BLOCK_BUFFER_SIZE = 8192;                         // one block frame, header included
 constexpr int32_t CL_BLOCK_MAX_DATA = (CL_BLOCK_BUFFER_SIZE - 2) / 2; // 4095 data bytes
 
 // Information block.

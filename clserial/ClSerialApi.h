@@ -18,11 +18,11 @@ extern "C" {
 #define CLSERIALCC
 #endif
 
-typedef char CLINT8;         /* text and byte buffers */
+typedef char CLINT8; /* text and byte buffers */
 typedef uint8_t CLUINT8;
 typedef int32_t CLINT32;
 typedef uint32_t CLUINT32;
-typedef void* hSerRef;       /* the DLL's serial reference for one open port */
+typedef void* hSerRef; /* the DLL's serial reference for one open port */
 
 /* Status codes. Every entry point except clSerialClose returns one. */
 #define CL_ERR_NO_ERR 0
@@ -70,8 +70,7 @@ typedef CLINT32(CLSERIALCC* PFN_clGetManufacturerInfo)(CLINT8* manufacturerName,
                                                        CLUINT32* version);
 typedef CLINT32(CLSERIALCC* PFN_clGetNumSerialPorts)(CLUINT32* numSerialPorts);
 typedef CLINT32(CLSERIALCC* PFN_clGetNumPorts)(CLUINT32* numPorts);
-typedef CLINT32(CLSERIALCC* PFN_clGetSerialPortIdentifier)(CLUINT32 serialIndex, CLINT8* portId,
-                                                           CLUINT32* bufferSize);
+typedef CLINT32(CLSERIALCC* PFN_clGetSerialPortIdentifier)(CLUINT32 serialIndex, CLINT8* portId, CLUINT32* bufferSize);
 
 #ifdef __cplusplus
 }

@@ -6,9 +6,8 @@
 #include <cstring>
 
 const KnownSerialDll kKnownSerialDlls[8] = {
-    {"clsercor.dll", 256, 1},  {"clsernat.dll", 512, 2},  {"clsermtx.dll", 768, 3},
-    {"clserepx.dll", 1024, 4}, {"clserbit.dll", 1280, 5}, {"clserme4.dll", 1536, 6},
-    {"clseredt.dll", 1792, 7}, {"", 0, 0},
+    {"clsercor.dll", 256, 1},  {"clsernat.dll", 512, 2},  {"clsermtx.dll", 768, 3},  {"clserepx.dll", 1024, 4},
+    {"clserbit.dll", 1280, 5}, {"clserme4.dll", 1536, 6}, {"clseredt.dll", 1792, 7}, {"", 0, 0},
 };
 
 namespace {

@@ -41,8 +41,7 @@ int main(int argc, char** argv)
         return 1;
     ok = check("Exposure", KvSetParameter(camera, KV_PARAM_EXPOSURE, 1000, 0)) &&
          check("Gain", KvSetParameter(camera, KV_PARAM_GAIN, 1, 0)) &&
-         check("Start", KvSendCommand(camera, KV_CMD_START)) &&
-         check("Stop", KvSendCommand(camera, KV_CMD_STOP));
+         check("Start", KvSendCommand(camera, KV_CMD_START)) && check("Stop", KvSendCommand(camera, KV_CMD_STOP));
     KvCloseCamera(camera);
     if (!ok)
         return 1;
@@ -61,8 +60,7 @@ int main(int argc, char** argv)
     ok = check("KvImageOpen", KvImageOpen(d->cameraNumber, (int32_t)d->sensorVariant, &image));
     if (ok) {
         /* Without a calibration file the maps are absent and only the reference stage runs. */
-        ok = check("KvImageCorrectData",
-                   KvImageCorrectData(image, raw, corrected, 0, 0, 0, 0, 0, width, height, 0, 0));
+        ok = check("KvImageCorrectData", KvImageCorrectData(image, raw, corrected, 0, 0, 0, 0, 0, width, height, 0, 0));
         KvImageClose(image);
     }
     if (ok)

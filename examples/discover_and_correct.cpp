@@ -16,8 +16,7 @@ namespace kv {
 struct Error : std::runtime_error {
     Error(const std::string& what, KvStatus status)
         : std::runtime_error(what + " failed with status " + std::to_string(status))
-    {
-    }
+    {}
 };
 
 inline void Check(const char* what, KvStatus status)
@@ -51,7 +50,10 @@ private:
 
 class Correction {
 public:
-    Correction(uint32_t cameraNumber, int32_t variant) { Check("KvImageOpen", KvImageOpen(cameraNumber, variant, &handle_)); }
+    Correction(uint32_t cameraNumber, int32_t variant)
+    {
+        Check("KvImageOpen", KvImageOpen(cameraNumber, variant, &handle_));
+    }
     ~Correction() { KvImageClose(handle_); }
     Correction(const Correction&) = delete;
     Correction& operator=(const Correction&) = delete;

@@ -49,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         againFields[i] = &again[i];
     }
     if (KvWriteConfigurationFile(output.c_str(), fields) != 1 ||
-        KvReadConfigurationFile(output.c_str(), againFields) != 1 ||
-        std::memcmp(values, again, sizeof values) != 0)
+        KvReadConfigurationFile(output.c_str(), againFields) != 1 || std::memcmp(values, again, sizeof values) != 0)
         __builtin_trap();
 
     // The element parser on the raw text as one line.

@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          static_cast<uint32_t>(data[at + 4]) << 24;
         if (parameter == KV_PARAM_ROW_MASK) {
             uintptr_t address = reinterpret_cast<uintptr_t>(mask.data());
-            camera->SetParameter(parameter, static_cast<uint32_t>(address), static_cast<uint32_t>(uint64_t(address) >> 32));
+            camera->SetParameter(parameter, static_cast<uint32_t>(address),
+                                 static_cast<uint32_t>(uint64_t(address) >> 32));
         } else {
             camera->SetParameter(parameter, value, 0);
         }

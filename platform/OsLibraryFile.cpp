@@ -19,7 +19,10 @@ constexpr size_t kHeadSize = 64;
 
 OsLibraryKind OsClassifyLibrary(const uint8_t* head, size_t headSize, const uint8_t* peHeader, size_t peSize)
 {
-    if (headSize >= 20 && std::memcmp(head, "\x7f" "ELF", 4) == 0) {
+    if (headSize >= 20 && std::memcmp(head,
+                                      "\x7f"
+                                      "ELF",
+                                      4) == 0) {
         const uint8_t elfClass = head[4], byteOrder = head[5];
         if (elfClass == 1)
             return OsLibraryKind::Linux32;
@@ -29,7 +32,7 @@ OsLibraryKind OsClassifyLibrary(const uint8_t* head, size_t headSize, const uint
     if (headSize >= kHeadSize && head[0] == 'M' && head[1] == 'Z' && peSize >= 6 &&
         std::memcmp(peHeader, "PE\0\0", 4) == 0) {
         const uint16_t machine = OsLe16(peHeader + 4);
-        return machine == kPeAmd64 ? OsLibraryKind::Windows64
+        return machine == kPeAmd64  ? OsLibraryKind::Windows64
                : machine == kPeI386 ? OsLibraryKind::Windows32
                                     : OsLibraryKind::WindowsOther;
     }

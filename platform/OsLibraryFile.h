@@ -6,13 +6,13 @@
 #include <cstdint>
 
 enum class OsLibraryKind {
-    Unknown,        // neither a Windows DLL nor a Linux shared object
-    Windows64,      // PE for x86-64
-    Windows32,      // PE for x86
-    WindowsOther,   // PE for another processor
-    Linux64,        // ELF, 64-bit, little-endian, x86-64
-    Linux32,        // ELF, 32-bit
-    LinuxOther,     // ELF for another processor or byte order
+    Unknown,      // neither a Windows DLL nor a Linux shared object
+    Windows64,    // PE for x86-64
+    Windows32,    // PE for x86
+    WindowsOther, // PE for another processor
+    Linux64,      // ELF, 64-bit, little-endian, x86-64
+    Linux32,      // ELF, 32-bit
+    LinuxOther,   // ELF for another processor or byte order
 };
 
 // The kind from the file's first bytes: at least 64 bytes, and for a PE file the 6 bytes at the

@@ -87,18 +87,13 @@ void SimCamera::OnRegisterWrite(uint8_t reg, uint8_t value)
         if (value == 1)
             rows.clear();
         break;
-    case REG_ROW_LIST_LOW:
-        pendingRowLow_ = value;
-        break;
+    case REG_ROW_LIST_LOW: pendingRowLow_ = value; break;
     case REG_ROW_LIST_HIGH:
         if (rows.size() < kMaxRows)
             rows.push_back(static_cast<uint16_t>(value << 8 | pendingRowLow_));
         break;
-    case REG_COMMAND:
-        RunCommand(value);
-        break;
-    default:
-        break;
+    case REG_COMMAND: RunCommand(value); break;
+    default: break;
     }
 }
 
@@ -180,17 +175,14 @@ void SimCamera::RunCommand(uint8_t code)
         size_t count = std::min<size_t>({command.word1, available, static_cast<size_t>(512 - offset)});
         if (count > 0)
             std::memcpy(eeprom + offset, stream_.data() + 8, count);
-        trace_.Line("port %u: programs %u bytes of its EEPROM at offset %u", index_,
-                    static_cast<unsigned>(count), offset);
+        trace_.Line("port %u: programs %u bytes of its EEPROM at offset %u", index_, static_cast<unsigned>(count),
+                    offset);
         busyRemaining_ = busyPolls;
         busyForever_ = (faults & SIM_FAULT_BUSY_FOREVER) != 0;
         break;
     }
-    case CMD_SENSOR_SETUP_WORD:
-        setupWord = command.word0;
-        break;
-    default:
-        break;
+    case CMD_SENSOR_SETUP_WORD: setupWord = command.word0; break;
+    default: break;
     }
     // The upload flag belongs to the one command it announces.
     if (code == CMD_LOAD_BLOCK || code == CMD_WRITE_EEPROM)

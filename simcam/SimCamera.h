@@ -34,9 +34,9 @@ public:
     void OnBlockByte(uint8_t value) override;
     void OnBadCharacter(uint8_t character) override;
 
-    uint32_t faults = 0;      // SIM_FAULT_WRONG_SIGNATURE and SIM_FAULT_BUSY_FOREVER act here
-    uint32_t busyPolls = 0;   // polls reporting busy after commands 2 and 6
-    uint8_t statusBits = 0;   // bits 0..6 of status reads
+    uint32_t faults = 0;    // SIM_FAULT_WRONG_SIGNATURE and SIM_FAULT_BUSY_FOREVER act here
+    uint32_t busyPolls = 0; // polls reporting busy after commands 2 and 6
+    uint8_t statusBits = 0; // bits 0..6 of status reads
     uint8_t registers[256] = {};
     uint8_t eeprom[512] = {};
     SimDacLine dac;

@@ -9,9 +9,9 @@ class SimSteady : public SimClock {
 public:
     uint64_t NowMicroseconds() override
     {
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     }
 
     void SleepUntil(uint64_t microseconds) override

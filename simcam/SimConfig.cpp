@@ -121,11 +121,11 @@ struct FaultName {
 };
 
 const FaultName kFaultNames[] = {
-    {"init_fails", SIM_FAULT_INIT_FAILS},         {"null_reference", SIM_FAULT_NULL_REFERENCE},
-    {"no_answer", SIM_FAULT_NO_ANSWER},           {"write_timeout", SIM_FAULT_WRITE_TIMEOUT},
-    {"read_timeout", SIM_FAULT_READ_TIMEOUT},     {"wrong_signature", SIM_FAULT_WRONG_SIGNATURE},
-    {"busy_forever", SIM_FAULT_BUSY_FOREVER},     {"garbage_answer", SIM_FAULT_GARBAGE_ANSWER},
-    {"short_answer", SIM_FAULT_SHORT_ANSWER},     {"long_answer", SIM_FAULT_LONG_ANSWER},
+    {"init_fails", SIM_FAULT_INIT_FAILS},     {"null_reference", SIM_FAULT_NULL_REFERENCE},
+    {"no_answer", SIM_FAULT_NO_ANSWER},       {"write_timeout", SIM_FAULT_WRITE_TIMEOUT},
+    {"read_timeout", SIM_FAULT_READ_TIMEOUT}, {"wrong_signature", SIM_FAULT_WRONG_SIGNATURE},
+    {"busy_forever", SIM_FAULT_BUSY_FOREVER}, {"garbage_answer", SIM_FAULT_GARBAGE_ANSWER},
+    {"short_answer", SIM_FAULT_SHORT_ANSWER}, {"long_answer", SIM_FAULT_LONG_ANSWER},
 };
 
 bool ParseFaults(const std::string& text, uint32_t* out)
@@ -173,26 +173,36 @@ std::string ApplyPortKey(SimCameraConfig& camera, const std::string& key, const 
         if (!number(UINT32_MAX))
             return "camera_number must be a number from 0 to 4294967295";
         camera.cameraNumber = n;
-    } else if (key == "sensor_type" || key == "hardware_revision" || key == "config_code" ||
-               key == "block_length" || key == "clock_10khz" || key == "row_overhead" || key == "row_clocks" ||
-               key == "clocks_per_tick") {
+    } else if (key == "sensor_type" || key == "hardware_revision" || key == "config_code" || key == "block_length" ||
+               key == "clock_10khz" || key == "row_overhead" || key == "row_clocks" || key == "clocks_per_tick") {
         if (!number(0xFFFF))
             return key + " must be a number from 0 to 65535";
         uint16_t v = static_cast<uint16_t>(n);
-        if (key == "sensor_type") camera.sensorType = v;
-        else if (key == "hardware_revision") camera.hardwareRevision = v;
-        else if (key == "config_code") camera.configCode = v;
-        else if (key == "block_length") camera.blockLength = v;
-        else if (key == "clock_10khz") camera.clockFreq10k = v;
-        else if (key == "row_overhead") camera.rowOverhead = v;
-        else if (key == "row_clocks") camera.rowClocks = v;
-        else camera.clocksPerTick = v;
+        if (key == "sensor_type")
+            camera.sensorType = v;
+        else if (key == "hardware_revision")
+            camera.hardwareRevision = v;
+        else if (key == "config_code")
+            camera.configCode = v;
+        else if (key == "block_length")
+            camera.blockLength = v;
+        else if (key == "clock_10khz")
+            camera.clockFreq10k = v;
+        else if (key == "row_overhead")
+            camera.rowOverhead = v;
+        else if (key == "row_clocks")
+            camera.rowClocks = v;
+        else
+            camera.clocksPerTick = v;
     } else if (key == "firmware_version" || key == "model_code" || key == "status_bits") {
         if (!number(key == "status_bits" ? 0x7F : 0xFF))
             return key + (key == "status_bits" ? " must be a number from 0 to 127" : " must be a number from 0 to 255");
-        if (key == "firmware_version") camera.firmwareVersion = static_cast<uint8_t>(n);
-        else if (key == "model_code") camera.modelCode = static_cast<uint8_t>(n);
-        else camera.statusBits = static_cast<uint8_t>(n);
+        if (key == "firmware_version")
+            camera.firmwareVersion = static_cast<uint8_t>(n);
+        else if (key == "model_code")
+            camera.modelCode = static_cast<uint8_t>(n);
+        else
+            camera.statusBits = static_cast<uint8_t>(n);
     } else if (key == "class1_timing") {
         if (!ParseList(value, 0xFFFF, &list) || list.size() != 3)
             return "class1_timing must be three numbers from 0 to 65535, separated by commas";
@@ -379,8 +389,8 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
         result.message = fileName + " line " + std::to_string(errorLine) + ": " + error +
                          "; the configuration file is ignored and the default cameras are simulated";
         if (errorLine == 0)
-            result.message = fileName + ": " + error +
-                             "; the configuration file is ignored and the default cameras are simulated";
+            result.message =
+                fileName + ": " + error + "; the configuration file is ignored and the default cameras are simulated";
         return result;
     }
     config.ports.assign(ports, ports + portCount);

@@ -17,8 +17,7 @@ public:
     // `configMessage` is the parser's complaint about the configuration file, if any; it is
     // written to the trace first. `clock` times the line when the configuration switches wire
     // timing on (a test passes one that records the waits).
-    SimGrabber(const SimDeviceConfig& config, const std::string& configMessage,
-               SimClock& clock = SimSteadyClock());
+    SimGrabber(const SimDeviceConfig& config, const std::string& configMessage, SimClock& clock = SimSteadyClock());
 
     CLINT32 SerialInit(CLUINT32 index, hSerRef* ref);
     CLINT32 SerialRead(hSerRef ref, CLINT8* buffer, CLUINT32* size, CLUINT32 timeoutMs);

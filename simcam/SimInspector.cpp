@@ -120,8 +120,7 @@ std::vector<SimRegisterWrite> SimWritesOf(const std::vector<SimRegisterWrite>& w
     return selected;
 }
 
-std::string SimCompareWrites(const std::vector<SimRegisterWrite>& expected,
-                             const std::vector<SimRegisterWrite>& actual)
+std::string SimCompareWrites(const std::vector<SimRegisterWrite>& expected, const std::vector<SimRegisterWrite>& actual)
 {
     size_t first = 0;
     while (first < expected.size() && first < actual.size() && expected[first].reg == actual[first].reg &&
@@ -129,6 +128,6 @@ std::string SimCompareWrites(const std::vector<SimRegisterWrite>& expected,
         ++first;
     if (first == expected.size() && first == actual.size())
         return "";
-    return "register writes differ at position " + std::to_string(first) + "\n  expected: " +
-           SimWritesText(expected) + "\n  actual:   " + SimWritesText(actual);
+    return "register writes differ at position " + std::to_string(first) + "\n  expected: " + SimWritesText(expected) +
+           "\n  actual:   " + SimWritesText(actual);
 }

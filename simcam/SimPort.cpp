@@ -50,8 +50,7 @@ CLINT32 SimPort::Write(const uint8_t* chars, CLUINT32* size, CLUINT32 timeoutMs)
     trace_.Bytes(("port " + std::to_string(index_) + " >").c_str(), chars, sent);
     CLINT32 status = CL_ERR_NO_ERR;
     if (sent < *size) {
-        trace_.Line("port %u: write of %u characters times out after %u (%u ms)", index_, *size, sent,
-                    timeoutMs);
+        trace_.Line("port %u: write of %u characters times out after %u (%u ms)", index_, *size, sent, timeoutMs);
         *size = sent;
         status = CL_ERR_TIMEOUT;
     }
@@ -94,8 +93,7 @@ void SimPort::Deliver(std::vector<uint8_t> reply, uint64_t frameEndUs)
         uint64_t startUs = frameEndUs + uint64_t{timing_.latencyMs} * 1000;
         if (startUs < lineFreeUs_)
             startUs = lineFreeUs_;
-        lineFreeUs_ = SimScheduleReply(timing_, baudRate, startUs, static_cast<uint32_t>(reply.size()),
-                                       readyUs.data());
+        lineFreeUs_ = SimScheduleReply(timing_, baudRate, startUs, static_cast<uint32_t>(reply.size()), readyUs.data());
     }
     for (size_t i = 0; i < reply.size(); ++i)
         received_.push_back(LineByte{reply[i], readyUs[i]});

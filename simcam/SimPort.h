@@ -61,7 +61,7 @@ private:
     std::unique_ptr<SimFrameDecoder> decoder_;
     SimWireTiming timing_;
     SimClock& clock_;
-    uint64_t lineFreeUs_ = 0;         // when the camera's last scheduled reply byte is through
-    std::deque<LineByte> received_;   // what the camera sent and the host has not read yet
-    uint32_t noise_ = 0x2545F491u; // state of the garbage generator, fixed for repeatable runs
+    uint64_t lineFreeUs_ = 0;       // when the camera's last scheduled reply byte is through
+    std::deque<LineByte> received_; // what the camera sent and the host has not read yet
+    uint32_t noise_ = 0x2545F491u;  // state of the garbage generator, fixed for repeatable runs
 };

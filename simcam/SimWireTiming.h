@@ -6,10 +6,10 @@
 #include <cstdint>
 
 struct SimWireTiming {
-    bool enabled = false;        // wire_timing
-    uint32_t latencyMs = 0;      // reply_latency_ms: from the end of a frame to the reply's first bit
-    uint32_t chunkBytes = 0;     // reply_chunk_bytes: 0 = each byte readable once it is through
-    uint32_t chunkGapMs = 0;     // reply_chunk_gap_ms: silence on the line between two pieces
+    bool enabled = false;    // wire_timing
+    uint32_t latencyMs = 0;  // reply_latency_ms: from the end of a frame to the reply's first bit
+    uint32_t chunkBytes = 0; // reply_chunk_bytes: 0 = each byte readable once it is through
+    uint32_t chunkGapMs = 0; // reply_chunk_gap_ms: silence on the line between two pieces
 };
 
 // Microseconds one character (10 bits) takes at a Camera Link baud-rate code (1 = 9600,

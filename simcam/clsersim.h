@@ -36,16 +36,16 @@ extern "C" {
 #define SIM_ERROR_FILE (-5)      /* a file could not be written */
 
 /* Faults, one bit each; combine them. Line faults act on the next call. */
-#define SIM_FAULT_INIT_FAILS 0x0001u       /* clSerialInit returns CL_ERR_PORT_IN_USE */
-#define SIM_FAULT_NULL_REFERENCE 0x0002u   /* clSerialInit succeeds with a null reference */
-#define SIM_FAULT_NO_ANSWER 0x0004u        /* the camera takes frames but never replies */
-#define SIM_FAULT_WRITE_TIMEOUT 0x0008u    /* clSerialWrite returns CL_ERR_TIMEOUT, sends nothing */
-#define SIM_FAULT_READ_TIMEOUT 0x0010u     /* clSerialRead returns CL_ERR_TIMEOUT, reads nothing */
-#define SIM_FAULT_WRONG_SIGNATURE 0x0020u  /* the information block is sent with "VINX" */
-#define SIM_FAULT_BUSY_FOREVER 0x0040u     /* status bit 7 never clears after commands 2 and 6 */
-#define SIM_FAULT_GARBAGE_ANSWER 0x0080u   /* every reply byte is replaced by noise */
-#define SIM_FAULT_SHORT_ANSWER 0x0100u     /* replies lose their second half (a 1-byte reply: all) */
-#define SIM_FAULT_LONG_ANSWER 0x0200u      /* 16 extra bytes (0x5A) follow every reply */
+#define SIM_FAULT_INIT_FAILS 0x0001u      /* clSerialInit returns CL_ERR_PORT_IN_USE */
+#define SIM_FAULT_NULL_REFERENCE 0x0002u  /* clSerialInit succeeds with a null reference */
+#define SIM_FAULT_NO_ANSWER 0x0004u       /* the camera takes frames but never replies */
+#define SIM_FAULT_WRITE_TIMEOUT 0x0008u   /* clSerialWrite returns CL_ERR_TIMEOUT, sends nothing */
+#define SIM_FAULT_READ_TIMEOUT 0x0010u    /* clSerialRead returns CL_ERR_TIMEOUT, reads nothing */
+#define SIM_FAULT_WRONG_SIGNATURE 0x0020u /* the information block is sent with "VINX" */
+#define SIM_FAULT_BUSY_FOREVER 0x0040u    /* status bit 7 never clears after commands 2 and 6 */
+#define SIM_FAULT_GARBAGE_ANSWER 0x0080u  /* every reply byte is replaced by noise */
+#define SIM_FAULT_SHORT_ANSWER 0x0100u    /* replies lose their second half (a 1-byte reply: all) */
+#define SIM_FAULT_LONG_ANSWER 0x0200u     /* 16 extra bytes (0x5A) follow every reply */
 
 /* One register write as the camera received it. */
 typedef struct SimRegisterWrite {

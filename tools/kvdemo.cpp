@@ -81,8 +81,11 @@ void ExerciseCamera(const KvCameraDescriptor& d)
         uint32_t value;
     };
     const uint32_t lastRow = d.height > 200 ? d.height - 101 : d.height - 1;
-    const Setting settings[] = {{KV_PARAM_PERIOD, 20000}, {KV_PARAM_EXPOSURE, 5000}, {KV_PARAM_GAIN, 1},
-                                {KV_PARAM_ROI_Y0, 100},    {KV_PARAM_ROI_Y1, lastRow}};
+    const Setting settings[] = {{KV_PARAM_PERIOD, 20000},
+                                {KV_PARAM_EXPOSURE, 5000},
+                                {KV_PARAM_GAIN, 1},
+                                {KV_PARAM_ROI_Y0, 100},
+                                {KV_PARAM_ROI_Y1, lastRow}};
     std::printf("  set");
     bool ok = true;
     for (const Setting& s : settings) {
@@ -223,15 +226,16 @@ int DemonstrateCorrection(const KvCameraDescriptor& d, const std::string& outDir
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
             error += std::fabs(corrected[static_cast<size_t>(y) * width + x] - Scene(x, y, width, height));
-    std::printf("  mean difference from the scene: raw %.1f levels, corrected %.1f levels\n",
-                [&] {
-                    double e = 0;
-                    for (uint32_t y = 0; y < height; ++y)
-                        for (uint32_t x = 0; x < width; ++x)
-                            e += std::fabs(rawView[static_cast<size_t>(y) * width + x] - Scene(x, y, width, height));
-                    return e / pixels;
-                }(),
-                error / pixels);
+    std::printf(
+        "  mean difference from the scene: raw %.1f levels, corrected %.1f levels\n",
+        [&] {
+            double e = 0;
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    e += std::fabs(rawView[static_cast<size_t>(y) * width + x] - Scene(x, y, width, height));
+            return e / pixels;
+        }(),
+        error / pixels);
 
     std::string rawPng = InFolder(outDir, "raw.png"), correctedPng = InFolder(outDir, "corrected.png"), why;
     if (!WriteGreyPng(rawPng, rawView.data(), width, height, &why) ||
@@ -249,8 +253,8 @@ std::string Usage()
     const bool windows = kOsPathSeparator == '\\';
     return std::string("Usage: kvdemo [--dir SERIALDIR] [--out OUTDIR]\n"
                        "Discovers the cameras of the serial libraries in SERIALDIR (default: ") +
-           (windows ? "this program's folder" : "the kit's lib folder beside this program's bin folder") +
-           ", where " + kOsLibraryPrefix + "clsersim" + kOsLibrarySuffix +
+           (windows ? "this program's folder" : "the kit's lib folder beside this program's bin folder") + ", where " +
+           kOsLibraryPrefix + "clsersim" + kOsLibrarySuffix +
            " sits),\nopens, sets up, records with and closes each, then corrects a frame and writes raw.png and\n"
            "corrected.png into OUTDIR (default: the current folder).\n";
 }

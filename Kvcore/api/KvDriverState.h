@@ -26,8 +26,8 @@ struct ImageNode {
 };
 
 struct DriverState {
-    char serialDirectory[260];     // no trailing backslash
-    int32_t preferredBaudRate;     // KV_SYSPARAM_BAUD_RATE
+    char serialDirectory[260]; // no trailing backslash
+    int32_t preferredBaudRate; // KV_SYSPARAM_BAUD_RATE
     OpenCameraNode* openCameraList;
     DescriptorNode* descriptorList;
     ImageNode* imageList;

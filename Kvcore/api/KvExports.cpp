@@ -91,8 +91,7 @@ KvStatus KvGetCameraInfo(KvCameraHandle camera, int32_t item, int32_t* value, in
     return KvSession(camera)->GetCameraInfo(item, value, value2);
 }
 
-KvStatus KvGetParameterAttribute(KvCameraHandle camera, uint32_t parameter, uint32_t* minimum,
-                                                uint32_t* maximum)
+KvStatus KvGetParameterAttribute(KvCameraHandle camera, uint32_t parameter, uint32_t* minimum, uint32_t* maximum)
 {
     if (camera == nullptr)
         return KV_ERROR_INVALID_HANDLE;
@@ -170,20 +169,19 @@ KvStatus KvImageClose(KvImageHandle image)
     return KV_SUCCESS;
 }
 
-KvStatus KvImageCorrectData(KvImageHandle image, const uint8_t* raw, uint8_t* corrected,
-                                           uint32_t offsetIndex, uint32_t gainIndex, uint32_t repairRow,
-                                           uint32_t roiLeft, uint32_t roiTop, uint32_t roiWidth,
-                                           uint32_t roiHeight, uint32_t flags, int32_t lowerRowsOffset)
+KvStatus KvImageCorrectData(KvImageHandle image, const uint8_t* raw, uint8_t* corrected, uint32_t offsetIndex,
+                            uint32_t gainIndex, uint32_t repairRow, uint32_t roiLeft, uint32_t roiTop,
+                            uint32_t roiWidth, uint32_t roiHeight, uint32_t flags, int32_t lowerRowsOffset)
 {
     if (image == nullptr)
         return KV_ERROR_INVALID_HANDLE;
-    const KvCorrectionRequest request = {raw,     corrected, offsetIndex, gainIndex, repairRow,      roiLeft,
-                                         roiTop,  roiWidth,  roiHeight,   flags,     lowerRowsOffset};
+    const KvCorrectionRequest request = {raw,    corrected, offsetIndex, gainIndex, repairRow,      roiLeft,
+                                         roiTop, roiWidth,  roiHeight,   flags,     lowerRowsOffset};
     return reinterpret_cast<CImageCorrection*>(image)->CorrectData(request);
 }
 
-KvStatus KvImageGetCorrectionBuffer(KvImageHandle image, uint32_t mapIndex, uint32_t flags,
-                                                   void* buffer, uint32_t bufferLength)
+KvStatus KvImageGetCorrectionBuffer(KvImageHandle image, uint32_t mapIndex, uint32_t flags, void* buffer,
+                                    uint32_t bufferLength)
 {
     if (image == nullptr)
         return KV_ERROR_INVALID_HANDLE;
@@ -248,8 +246,7 @@ KV_API KvStatus KV_CALL KvEnumCameras(const char* directory, KvCameraDescriptor*
     const KvStatus status = kvwork::KvEnumCameras(directory, cameras, count);
     if (tracing)
         KvTraceExport("KvEnumCameras", status, "directory=%s%s%s, room=%u, count=%u", directory ? "\"" : "",
-                      directory ? directory : "null", directory ? "\"" : "", room,
-                      status == KV_SUCCESS ? *count : 0u);
+                      directory ? directory : "null", directory ? "\"" : "", room, status == KV_SUCCESS ? *count : 0u);
     return status;
 }
 
@@ -351,8 +348,8 @@ KV_API KvStatus KV_CALL KvImageOpen(uint32_t cameraNumber, int32_t sensorVariant
     const bool tracing = KvTracing();
     const KvStatus status = kvwork::KvImageOpen(cameraNumber, sensorVariant, image);
     if (tracing)
-        KvTraceExport("KvImageOpen", status, "cameraNumber=%u, sensorVariant=%d, image=%p", cameraNumber,
-                      sensorVariant, status == KV_SUCCESS ? static_cast<void*>(*image) : nullptr);
+        KvTraceExport("KvImageOpen", status, "cameraNumber=%u, sensorVariant=%d, image=%p", cameraNumber, sensorVariant,
+                      status == KV_SUCCESS ? static_cast<void*>(*image) : nullptr);
     return status;
 }
 
@@ -367,13 +364,13 @@ KV_API KvStatus KV_CALL KvImageClose(KvImageHandle image)
 
 KV_API KvStatus KV_CALL KvImageCorrectData(KvImageHandle image, const uint8_t* raw, uint8_t* corrected,
                                            uint32_t offsetIndex, uint32_t gainIndex, uint32_t repairRow,
-                                           uint32_t roiLeft, uint32_t roiTop, uint32_t roiWidth,
-                                           uint32_t roiHeight, uint32_t flags, int32_t lowerRowsOffset)
+                                           uint32_t roiLeft, uint32_t roiTop, uint32_t roiWidth, uint32_t roiHeight,
+                                           uint32_t flags, int32_t lowerRowsOffset)
 {
     // Once per frame: recorded only at the verbose level, so that the trace keeps the rest.
     const bool tracing = KvTracing(KV_TRACE_VERBOSE);
-    const KvStatus status = kvwork::KvImageCorrectData(image, raw, corrected, offsetIndex, gainIndex, repairRow, roiLeft,
-                                                       roiTop, roiWidth, roiHeight, flags, lowerRowsOffset);
+    const KvStatus status = kvwork::KvImageCorrectData(image, raw, corrected, offsetIndex, gainIndex, repairRow,
+                                                       roiLeft, roiTop, roiWidth, roiHeight, flags, lowerRowsOffset);
     if (tracing)
         KvTraceExport("KvImageCorrectData", status,
                       "image=%p, raw=%p, corrected=%p, offsetIndex=%u, gainIndex=%u, repairRow=%u, window=%u,%u,%ux%u, "
@@ -383,8 +380,8 @@ KV_API KvStatus KV_CALL KvImageCorrectData(KvImageHandle image, const uint8_t* r
     return status;
 }
 
-KV_API KvStatus KV_CALL KvImageGetCorrectionBuffer(KvImageHandle image, uint32_t mapIndex, uint32_t flags,
-                                                   void* buffer, uint32_t bufferLength)
+KV_API KvStatus KV_CALL KvImageGetCorrectionBuffer(KvImageHandle image, uint32_t mapIndex, uint32_t flags, void* buffer,
+                                                   uint32_t bufferLength)
 {
     const bool tracing = KvTracing();
     const KvStatus status = kvwork::KvImageGetCorrectionBuffer(image, mapIndex, flags, buffer, bufferLength);

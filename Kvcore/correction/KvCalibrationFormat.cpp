@@ -84,7 +84,7 @@ bool ReadPackedItem(const CalibrationBytes& bytes, uint64_t itemOffset, uint32_t
     uint64_t groups = valueCount / groupValues;
     if (groups > itemSize / groupBytes)
         groups = itemSize / groupBytes; // a short item expands as far as its bytes reach
-    uint8_t chunk[15 * 4096];             // a whole number of 5- and of 3-byte groups
+    uint8_t chunk[15 * 4096];           // a whole number of 5- and of 3-byte groups
     const uint64_t chunkGroups = sizeof chunk / groupBytes;
     while (groups > 0) {
         uint64_t n = groups < chunkGroups ? groups : chunkGroups;
@@ -159,7 +159,8 @@ int LoadCalibrationTablesFrom(const CalibrationBytes& bytes, uint8_t* const line
         if (!ItemsInsideRecord(record, 0, count))
             continue;
         for (uint32_t i = 0; i < count; ++i)
-            if (lineSize > 0 && !bytes.read(bytes.context, record.dataOffset + uint64_t(i) * lineSize, lines[i], lineSize))
+            if (lineSize > 0 &&
+                !bytes.read(bytes.context, record.dataOffset + uint64_t(i) * lineSize, lines[i], lineSize))
                 return 0;
         // Lines the file does not hold repeat line 0 (with no line at all: its previous contents).
         for (uint32_t i = count == 0 ? 1 : count; i < uint32_t(CCF_LINE_COUNT); ++i)

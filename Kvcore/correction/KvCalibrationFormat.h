@@ -12,9 +12,9 @@
 #include <cstdint>
 
 // Record types.
-constexpr uint32_t CCF_RECORD_OFFSET = 1; // items: offset maps, one byte per sensor pixel
-constexpr uint32_t CCF_RECORD_GAIN = 2;   // items: gain maps, one 16-bit value per pixel, 1024 = gain 1
-constexpr uint32_t CCF_RECORD_LINES = 3;  // items: calibration lines, one byte per sensor column
+constexpr uint32_t CCF_RECORD_OFFSET = 1;    // items: offset maps, one byte per sensor pixel
+constexpr uint32_t CCF_RECORD_GAIN = 2;      // items: gain maps, one 16-bit value per pixel, 1024 = gain 1
+constexpr uint32_t CCF_RECORD_LINES = 3;     // items: calibration lines, one byte per sensor column
 constexpr uint32_t CCF_LAST_VALID_TYPE = 21; // types 1 to 21 are valid records; others end the scan
 
 constexpr uint32_t CCF_FILE_HEADER_SIZE = 16;

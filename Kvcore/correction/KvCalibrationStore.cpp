@@ -11,11 +11,23 @@ namespace {
 
 // Calibration files may exceed 2 GB, and the C library's fseek takes a 32-bit long on Windows.
 #if defined(_WIN32)
-int Seek64(std::FILE* file, int64_t offset, int origin) { return _fseeki64(file, offset, origin); }
-int64_t Tell64(std::FILE* file) { return _ftelli64(file); }
+int Seek64(std::FILE* file, int64_t offset, int origin)
+{
+    return _fseeki64(file, offset, origin);
+}
+int64_t Tell64(std::FILE* file)
+{
+    return _ftelli64(file);
+}
 #else
-int Seek64(std::FILE* file, int64_t offset, int origin) { return fseeko(file, off_t(offset), origin); }
-int64_t Tell64(std::FILE* file) { return int64_t(ftello(file)); }
+int Seek64(std::FILE* file, int64_t offset, int origin)
+{
+    return fseeko(file, off_t(offset), origin);
+}
+int64_t Tell64(std::FILE* file)
+{
+    return int64_t(ftello(file));
+}
 #endif
 
 int SeekTo(std::FILE* file, uint64_t offset)

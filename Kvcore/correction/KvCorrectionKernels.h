@@ -37,12 +37,11 @@ struct RowReference {
     const uint8_t* magnitudeOdd;
 
     RowReference(const RowLevels& levels, CReferenceSlopes& slopes)
-        : startEven(levels.startEven), startOdd(levels.startOdd),
-          signEven(levels.endEven < levels.startEven ? -1 : 1), signOdd(levels.endOdd < levels.startOdd ? -1 : 1),
+        : startEven(levels.startEven), startOdd(levels.startOdd), signEven(levels.endEven < levels.startEven ? -1 : 1),
+          signOdd(levels.endOdd < levels.startOdd ? -1 : 1),
           magnitudeEven(slopes.Magnitudes(levels.endEven - levels.startEven)),
           magnitudeOdd(slopes.Magnitudes(levels.endOdd - levels.startOdd))
-    {
-    }
+    {}
 
     // Both parities are computed for every column and one selected, so that the loops vectorise.
     int At(uint32_t column) const
@@ -196,8 +195,8 @@ KV_ALWAYS_INLINE void CorrectOffsetRows(const KvCorrectionJob& job)
         if (job.gainMap == nullptr)
             Rows::template Offset<false>(src, dst, w, job.offsetMap + mapRow, stepsLow, stepsHigh, nullptr, job.shift);
         else
-            Rows::template Offset<true>(src, dst, w, job.offsetMap + mapRow, stepsLow, stepsHigh,
-                                        job.gainMap + mapRow, job.shift);
+            Rows::template Offset<true>(src, dst, w, job.offsetMap + mapRow, stepsLow, stepsHigh, job.gainMap + mapRow,
+                                        job.shift);
         if (!Rows::kShiftsOnStore && job.shift != 0)
             ShiftPixels(dst, w, job.shift);
     }

@@ -10,15 +10,15 @@
 class CReferenceSlopes;
 
 struct KvCorrectionJob {
-    const uint8_t* raw;         // first raw row (its reference bytes first)
-    uint8_t* corrected;         // first output row
-    uint32_t width;             // window width W
-    uint32_t height;            // window height H
-    uint32_t referenceColumns;  // 0 or 32
-    const uint8_t* offsetMap;   // map value of the window's top-left pixel; null: no offset stage
-    const uint16_t* gainMap;    // likewise; null: no gain stage (only used with the offset stage)
-    uint32_t mapStride;         // sensor width: distance of map rows
-    uint32_t firstColumn;       // sensor column of the window's left edge
+    const uint8_t* raw;        // first raw row (its reference bytes first)
+    uint8_t* corrected;        // first output row
+    uint32_t width;            // window width W
+    uint32_t height;           // window height H
+    uint32_t referenceColumns; // 0 or 32
+    const uint8_t* offsetMap;  // map value of the window's top-left pixel; null: no offset stage
+    const uint16_t* gainMap;   // likewise; null: no gain stage (only used with the offset stage)
+    uint32_t mapStride;        // sensor width: distance of map rows
+    uint32_t firstColumn;      // sensor column of the window's left edge
     // Variant 3: slope parts prepared for D = W - 1 and W columns without the offset stage, for
     // D = sensor width - 1 and the sensor's columns with it.
     CReferenceSlopes* slopes;

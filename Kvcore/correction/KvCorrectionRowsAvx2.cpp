@@ -42,17 +42,11 @@ struct Avx2Rows {
         _mm_prefetch(reinterpret_cast<const char*>(stream + k) + 512, _MM_HINT_T0);
     }
 
-    KV_AVX2 static __m256i Load32(const uint8_t* p)
-    {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    }
+    KV_AVX2 static __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
     // (t x g) >> 10 for t <= 255, at most 16319 (the final pack clamps it to 255): as 64 t still
     // fits 16 bits, it is the high half of the product of 64 t and g.
-    KV_AVX2 static __m256i Gain(__m256i t, __m256i gain)
-    {
-        return _mm256_mulhi_epu16(_mm256_slli_epi16(t, 6), gain);
-    }
+    KV_AVX2 static __m256i Gain(__m256i t, __m256i gain) { return _mm256_mulhi_epu16(_mm256_slli_epi16(t, 6), gain); }
 
     // Variant 3 without the offset stage, in bytes: with A = p -sat start and B = start -sat p (one
     // of them 0) and m the magnitude part, p - (start + m) clamped is A -sat m, and p - (start - m)
@@ -141,9 +135,10 @@ struct Avx2Rows {
             const __m256i p = Load32(src + k), o = Load32(offset + k);
             const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
             const uint16_t* g = kGain ? gain + k : nullptr;
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
-                                _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, levels, referenceWeights, g),
-                                                    ReferenceOffset16<kGain, true>(p, o, m, levels, referenceWeights, g)));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(dst + k),
+                _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, levels, referenceWeights, g),
+                                    ReferenceOffset16<kGain, true>(p, o, m, levels, referenceWeights, g)));
         }
         ReferenceOffsetRow<kGain>(src + k, dst + k, w - k, ref, firstColumn + k, offset + k,
                                   kGain ? gain + k : nullptr);

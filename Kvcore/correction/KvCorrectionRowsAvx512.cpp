@@ -26,8 +26,7 @@ struct Avx512Rows {
         KV_AVX512 explicit StoreShift(int shift)
             : up(_mm512_set1_epi8(char(shift > 0 ? shift : 0))), down(_mm512_set1_epi8(char(shift < 0 ? -shift : 0))),
               any(shift != 0)
-        {
-        }
+        {}
 
         KV_AVX512 __m512i operator()(__m512i v) const
         {
@@ -79,10 +78,7 @@ struct Avx512Rows {
             block.template Run<true>(k, FirstBytes(w - k));
     }
 
-    KV_AVX512 static __m512i Words(uint16_t v)
-    {
-        return _mm512_set1_epi16(int16_t(v));
-    }
+    KV_AVX512 static __m512i Words(uint16_t v) { return _mm512_set1_epi16(int16_t(v)); }
 
     // Bytes again from even and odd lanes of 0..255.
     KV_AVX512 static __m512i JoinPixels(__m512i even, __m512i odd)
@@ -94,7 +90,8 @@ struct Avx512Rows {
     // even pixels of each 16 before the odd ones, and the byte shuffle puts them back in turn.
     KV_AVX512 static __m512i JoinClampedPixels(__m512i even, __m512i odd)
     {
-        const __m512i inTurn = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+        const __m512i inTurn =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
         return _mm512_shuffle_epi8(_mm512_packus_epi16(even, odd), inTurn);
     }
 
@@ -120,10 +117,7 @@ struct Avx512Rows {
 
     // (t x g) >> 10 for t <= 255, at most 16319: as 64 t still fits 16 bits, it is the high half
     // of the product of 64 t and g.
-    KV_AVX512 static __m512i Gain(__m512i t, __m512i g)
-    {
-        return _mm512_mulhi_epu16(_mm512_slli_epi16(t, 6), g);
-    }
+    KV_AVX512 static __m512i Gain(__m512i t, __m512i g) { return _mm512_mulhi_epu16(_mm512_slli_epi16(t, 6), g); }
 
     // Variant 3: the slope magnitude parts of a block's columns, each from its parity's table row.
     struct ColumnMagnitudes {
@@ -176,13 +170,13 @@ struct Avx512Rows {
     {
         const __mmask64 odd = OddColumns(firstColumn);
         const __mmask64 falling = (ref.signEven < 0 ? ~odd : 0) | (ref.signOdd < 0 ? odd : 0);
-        const ReferenceBlock block = {src,
-                                      dst,
-                                      {ref.magnitudeEven + firstColumn, ref.magnitudeOdd + firstColumn, odd},
-                                      _mm512_mask_mov_epi8(_mm512_set1_epi8(char(ref.startEven)), odd,
-                                                           _mm512_set1_epi8(char(ref.startOdd))),
-                                      falling,
-                                      StoreShift(shift)};
+        const ReferenceBlock block = {
+            src,
+            dst,
+            {ref.magnitudeEven + firstColumn, ref.magnitudeOdd + firstColumn, odd},
+            _mm512_mask_mov_epi8(_mm512_set1_epi8(char(ref.startEven)), odd, _mm512_set1_epi8(char(ref.startOdd))),
+            falling,
+            StoreShift(shift)};
         ForEachBlock(w, block);
     }
 
@@ -196,8 +190,7 @@ struct Avx512Rows {
         KV_AVX512 ReferenceOffsetParity(bool oddPixels, int sign, int start)
             : pixelWeights(Weights(oddPixels, 32)), offsetWeights(Weights(oddPixels, -32)),
               magnitudeWeights(Weights(oddPixels, sign < 0 ? 32 : -32)), constant(Words(uint16_t(32 * (48 - start))))
-        {
-        }
+        {}
 
         // The byte pair that weighs the lane's even or odd pixel and ignores the other.
         KV_AVX512 static __m512i Weights(bool oddPixels, int weight)
@@ -253,15 +246,15 @@ struct Avx512Rows {
         const int signOddPixels = oddFirst ? ref.signEven : ref.signOdd;
         const int startEvenPixels = oddFirst ? ref.startOdd : ref.startEven;
         const int startOddPixels = oddFirst ? ref.startEven : ref.startOdd;
-        const ReferenceOffsetBlock<kGain> block = {src,
-                                                   dst,
-                                                   offset,
-                                                   gain,
-                                                   {ref.magnitudeEven + firstColumn, ref.magnitudeOdd + firstColumn,
-                                                    OddColumns(firstColumn)},
-                                                   ReferenceOffsetParity(false, signEvenPixels, startEvenPixels),
-                                                   ReferenceOffsetParity(true, signOddPixels, startOddPixels),
-                                                   StoreShift(shift)};
+        const ReferenceOffsetBlock<kGain> block = {
+            src,
+            dst,
+            offset,
+            gain,
+            {ref.magnitudeEven + firstColumn, ref.magnitudeOdd + firstColumn, OddColumns(firstColumn)},
+            ReferenceOffsetParity(false, signEvenPixels, startEvenPixels),
+            ReferenceOffsetParity(true, signOddPixels, startOddPixels),
+            StoreShift(shift)};
         ForEachBlock(w, block);
     }
 

@@ -12,16 +12,16 @@ constexpr uint32_t KV_NO_MAP_INDEX = 0xFFFFFFFFu; // no map item loaded
 
 // One call of KvImageCorrectData: the raw frame of a window of the sensor and what to do with it.
 struct KvCorrectionRequest {
-    const uint8_t* raw;  // roiHeight rows of referenceColumns + roiWidth bytes
-    uint8_t* corrected;  // roiWidth x roiHeight bytes
+    const uint8_t* raw; // roiHeight rows of referenceColumns + roiWidth bytes
+    uint8_t* corrected; // roiWidth x roiHeight bytes
     uint32_t offsetIndex;
     uint32_t gainIndex;
-    uint32_t repairRow;  // window row replaced by its neighbours two rows away (class 2)
+    uint32_t repairRow; // window row replaced by its neighbours two rows away (class 2)
     uint32_t roiLeft;
     uint32_t roiTop;
     uint32_t roiWidth;
     uint32_t roiHeight;
-    uint32_t flags;      // KV_CORRECT_...
+    uint32_t flags;          // KV_CORRECT_...
     int32_t lowerRowsOffset; // added to every window row below the repair row (class 2)
 };
 
@@ -57,14 +57,15 @@ public:
     uint32_t referenceColumns = 0; // reference bytes in front of every raw row: 32 or 0
     uint8_t* offsetMap = nullptr;  // width x height bytes, or none
     uint32_t loadedOffsetIndex = KV_NO_MAP_INDEX;
-    uint16_t* gainMap = nullptr;   // width x height values (1024 = gain 1), or none
+    uint16_t* gainMap = nullptr; // width x height values (1024 = gain 1), or none
     uint32_t loadedGainIndex = KV_NO_MAP_INDEX;
 
 private:
     void UseOffsetItem(uint32_t index);
     bool AllocateOffsetMap();
-    CReferenceSlopes m_slopes;         // variant 3: row references without a division per pixel
-    uint8_t* m_offsetSteps = nullptr; // variants 1 and 2 on the AVX2 copy: KvDeriveOffsetSteps of offsetMap, low plane then high
+    CReferenceSlopes m_slopes; // variant 3: row references without a division per pixel
+    uint8_t* m_offsetSteps =
+        nullptr; // variants 1 and 2 on the AVX2 copy: KvDeriveOffsetSteps of offsetMap, low plane then high
     void UseGainItem(uint32_t index);
 };
 

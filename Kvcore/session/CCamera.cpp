@@ -4,7 +4,8 @@
 #include <cstring>
 
 CCamera::CCamera()
-    : m_port(nullptr), m_serialRef(nullptr), m_calibEmpty(1), m_lastVref3(0), m_calibUploadPending(KV_CALIB_UPLOAD_PENDING)
+    : m_port(nullptr), m_serialRef(nullptr), m_calibEmpty(1), m_lastVref3(0),
+      m_calibUploadPending(KV_CALIB_UPLOAD_PENDING)
 {
     std::memset(&m_desc, 0, sizeof m_desc);
     ClearParameterArea();

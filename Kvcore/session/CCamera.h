@@ -48,7 +48,7 @@ public:
     uint32_t ExposureToTicks(uint32_t microseconds) const;
     uint32_t PeriodToTicks(uint32_t microseconds) const;
     uint32_t MinimumPeriod() const;
-    uint32_t ActiveRows() const;  // 32-bit pattern of a signed row count
+    uint32_t ActiveRows() const; // 32-bit pattern of a signed row count
     uint32_t ReadoutTicks() const;
     uint32_t IsOverlapped() const;
     KvStatus ComputeOverlapRow(uint32_t* value) const;

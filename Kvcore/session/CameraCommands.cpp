@@ -35,9 +35,7 @@ KvStatus CCamera::SendCommand(int32_t command)
             WriteRegister(REG_STATUS, REC_TRIGGER);
         return KV_SUCCESS;
     }
-    case KV_CMD_STOP:
-        WriteRegister(REG_STATUS, REC_STOP);
-        return KV_SUCCESS;
+    case KV_CMD_STOP: WriteRegister(REG_STATUS, REC_STOP); return KV_SUCCESS;
     case KV_CMD_TRIGGER:
         if (m_triggerInCfg != 3) // 3: the trigger input alone triggers
             WriteRegister(REG_STATUS, REC_TRIGGER);
@@ -47,8 +45,7 @@ KvStatus CCamera::SendCommand(int32_t command)
         if (!IsClass1())
             SetupClass2Sensor();
         return KV_SUCCESS;
-    default:
-        return KV_ERROR_INVALID_ID;
+    default: return KV_ERROR_INVALID_ID;
     }
 }
 

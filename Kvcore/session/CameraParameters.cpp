@@ -58,8 +58,8 @@ KvStatus CCamera::ComputeOverlapRow(uint32_t* value) const
     const uint32_t readout = ReadoutTicks();
     if (m_exposureTicks + readout <= m_periodTicks)
         return KV_ERROR_NOT_AVAILABLE;
-    uint32_t row = static_cast<uint32_t>(
-        KvOverlapRowRaw(m_periodTicks, m_exposureTicks, ActiveRows(), readout, m_rowOverhead));
+    uint32_t row =
+        static_cast<uint32_t>(KvOverlapRowRaw(m_periodTicks, m_exposureTicks, ActiveRows(), readout, m_rowOverhead));
     if (m_desc.firmwareVersion > 10 && m_desc.sensorVariant != 3)
         row += 1;
     *value = row;
@@ -72,13 +72,22 @@ KvStatus CCamera::GetParameterAttribute(uint32_t parameter, uint32_t* minimum, u
     const uint32_t height = m_desc.height;
     uint32_t lo = 0, hi = 0;
     switch (parameter) {
-    case KV_PARAM_EXPOSURE: lo = 1; hi = m_period - 1u; break;
-    case KV_PARAM_PERIOD: lo = MinimumPeriod(); hi = sensor.periodMaximum; break;
+    case KV_PARAM_EXPOSURE:
+        lo = 1;
+        hi = m_period - 1u;
+        break;
+    case KV_PARAM_PERIOD:
+        lo = MinimumPeriod();
+        hi = sensor.periodMaximum;
+        break;
     case KV_PARAM_GAIN: hi = 3; break;
     case KV_PARAM_RECORD_MODE: hi = 1; break;
     case KV_PARAM_SYNC_IN_CFG: hi = 4; break;
     case KV_PARAM_ROI_Y0: hi = height - 9u; break;
-    case KV_PARAM_ROI_Y1: lo = 7; hi = height - 1u; break;
+    case KV_PARAM_ROI_Y1:
+        lo = 7;
+        hi = height - 1u;
+        break;
     case KV_PARAM_ROI_MODE:
     case KV_PARAM_ROW_MASK: hi = SupportsRowMask() ? 1 : 0; break;
     case KV_PARAM_EXP_MODE: hi = 1; break;
@@ -109,9 +118,7 @@ KvStatus CCamera::GetParameter(uint32_t parameter, void* value, uint32_t* extra)
     case KV_PARAM_ROI_Y0: v = m_roiY0; break;
     case KV_PARAM_ROI_Y1: v = m_roiY1; break;
     case KV_PARAM_ROI_MODE: v = m_roiMode; break;
-    case KV_PARAM_ROW_MASK:
-        std::memcpy(value, m_rowMask, RowCount());
-        return KV_SUCCESS;
+    case KV_PARAM_ROW_MASK: std::memcpy(value, m_rowMask, RowCount()); return KV_SUCCESS;
     case KV_PARAM_EXP_MODE: v = m_expMode; break;
     case KV_PARAM_PIX_GAIN: v = m_pixGain; break;
     case KV_PARAM_OVERLAP_ROW: {
@@ -154,12 +161,30 @@ KvStatus CCamera::SetParameter(int32_t parameter, uint32_t value, uint32_t value
         if (IsClass1())
             ApplyGainClass1();
         break;
-    case KV_PARAM_GAIN: m_gain = value; ApplyGain(); break;
-    case KV_PARAM_RECORD_MODE: m_recordMode = value; ApplyRecordMode(); break;
-    case KV_PARAM_SYNC_IN_CFG: m_syncInCfg = value; ApplySyncIn(); break;
-    case KV_PARAM_ROI_Y0: m_roiY0 = value; WriteRoiRows(); break;
-    case KV_PARAM_ROI_Y1: m_roiY1 = value; WriteRoiRows(); break;
-    case KV_PARAM_ROI_MODE: m_roiMode = value; ApplyRoiMode(); break;
+    case KV_PARAM_GAIN:
+        m_gain = value;
+        ApplyGain();
+        break;
+    case KV_PARAM_RECORD_MODE:
+        m_recordMode = value;
+        ApplyRecordMode();
+        break;
+    case KV_PARAM_SYNC_IN_CFG:
+        m_syncInCfg = value;
+        ApplySyncIn();
+        break;
+    case KV_PARAM_ROI_Y0:
+        m_roiY0 = value;
+        WriteRoiRows();
+        break;
+    case KV_PARAM_ROI_Y1:
+        m_roiY1 = value;
+        WriteRoiRows();
+        break;
+    case KV_PARAM_ROI_MODE:
+        m_roiMode = value;
+        ApplyRoiMode();
+        break;
     case KV_PARAM_ROW_MASK: {
         // The 64-bit address of the caller's mask arrives as two 32-bit halves.
         const uintptr_t address = static_cast<uintptr_t>((static_cast<uint64_t>(valueHigh) << 32) | value);
@@ -169,9 +194,18 @@ KvStatus CCamera::SetParameter(int32_t parameter, uint32_t value, uint32_t value
         WriteRowMask();
         break;
     }
-    case KV_PARAM_EXP_MODE: m_expMode = value; ApplyExpMode(); break;
-    case KV_PARAM_PIX_GAIN: m_pixGain = value; ApplyPixGain(); break;
-    case KV_PARAM_TRIGGER_IN_CFG: m_triggerInCfg = value; ApplyTriggerIn(); break;
+    case KV_PARAM_EXP_MODE:
+        m_expMode = value;
+        ApplyExpMode();
+        break;
+    case KV_PARAM_PIX_GAIN:
+        m_pixGain = value;
+        ApplyPixGain();
+        break;
+    case KV_PARAM_TRIGGER_IN_CFG:
+        m_triggerInCfg = value;
+        ApplyTriggerIn();
+        break;
     case KV_PARAM_POST_TRIGGER_FRAME: m_postTriggerFrame = value; break;
     default: return KV_ERROR_INVALID_ID; // the read-only ids and unknown ids
     }

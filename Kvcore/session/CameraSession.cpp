@@ -15,7 +15,7 @@ namespace {
 
 // Information block fields used at open (offsets in bytes, 16-bit little-endian words).
 const size_t kInfoHardwareRevision = 0x0E;
-const size_t kInfoBiasArea = 0x18;  // 4 columns x 20 words, one column per Gain
+const size_t kInfoBiasArea = 0x18; // 4 columns x 20 words, one column per Gain
 const size_t kInfoBiasColumnStride = 0x28;
 const size_t kInfoClockFreq10k = 0xB8;
 const size_t kInfoRowOverhead = 0xBA;
@@ -49,8 +49,8 @@ KvStatus CCamera::OpenSession(const KvCameraDescriptor& descriptor, CCLPort* por
 
     ClearParameterArea();
     const KvSensorClassInfo& sensor = KvSensorClass(m_desc.sensorClass);
-    m_dacFullScale = IsClass1() && KvInfoWord(m_info, kInfoHardwareRevision) > 1 ? sensor.dacFullScaleRevised
-                                                                                    : sensor.dacFullScale;
+    m_dacFullScale =
+        IsClass1() && KvInfoWord(m_info, kInfoHardwareRevision) > 1 ? sensor.dacFullScaleRevised : sensor.dacFullScale;
     m_exposure = sensor.exposureDefault;
     m_period = sensor.periodDefault;
     m_sensorSetupWord = sensor.sensorSetupWord;
@@ -63,8 +63,9 @@ KvStatus CCamera::OpenSession(const KvCameraDescriptor& descriptor, CCLPort* por
     const DefaultBiasSet& builtIn = KvDefaultBiasSet(m_desc.sensorClass);
     for (int gain = 0; gain < KV_GAIN_COUNT; ++gain)
         for (int row = 0; row < KV_BIAS_ROWS; ++row)
-            m_bias[gain][row] = biasSum != 0 ? KvInfoWord(m_info, kInfoBiasArea + kInfoBiasColumnStride * gain + 2 * row)
-                                             : builtIn.value[gain][row].defaultValue;
+            m_bias[gain][row] = biasSum != 0
+                                    ? KvInfoWord(m_info, kInfoBiasArea + kInfoBiasColumnStride * gain + 2 * row)
+                                    : builtIn.value[gain][row].defaultValue;
 
     m_clockHz = KvInfoWord(m_info, kInfoClockFreq10k) * 10000u;
     m_rowOverhead = KvInfoWord(m_info, kInfoRowOverhead);

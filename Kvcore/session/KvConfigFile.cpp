@@ -21,20 +21,26 @@ struct ElementTag {
 
 // In the order of KvStoredSetting, which is the order the lines are written in.
 const ElementTag kTags[KV_STORED_COUNT] = {
-    {"<Exposure>", "</Exposure>"},         {"<Period>", "</Period>"},
-    {"<Gain>", "</Gain>"},                 {"<RecordMode>", "</RecordMode>"},
-    {"<SyncInCfg>", "</SyncInCfg>"},       {"<ExpMode>", "</ExpMode>"},
-    {"<PixGain>", "</PixGain>"},           {"<ROIMode>", "</ROIMode>"},
-    {"<ROI-Y0>", "</ROI-Y0>"},             {"<ROI-Y1>", "</ROI-Y1>"},
-    {"<TriggerInCfg>", "</TriggerInCfg>"}, {"<PostTriggerFrame>", "</PostTriggerFrame>"},
+    {"<Exposure>", "</Exposure>"},
+    {"<Period>", "</Period>"},
+    {"<Gain>", "</Gain>"},
+    {"<RecordMode>", "</RecordMode>"},
+    {"<SyncInCfg>", "</SyncInCfg>"},
+    {"<ExpMode>", "</ExpMode>"},
+    {"<PixGain>", "</PixGain>"},
+    {"<ROIMode>", "</ROIMode>"},
+    {"<ROI-Y0>", "</ROI-Y0>"},
+    {"<ROI-Y1>", "</ROI-Y1>"},
+    {"<TriggerInCfg>", "</TriggerInCfg>"},
+    {"<PostTriggerFrame>", "</PostTriggerFrame>"},
 };
 
 // Reading looks for the tags in this order and takes the first found in a line, so a line with
 // two elements stores into the one searched first.
 const KvStoredSetting kSearchOrder[KV_STORED_COUNT] = {
-    KV_STORED_EXPOSURE,   KV_STORED_PERIOD,   KV_STORED_GAIN,     KV_STORED_RECORD_MODE,
-    KV_STORED_SYNC_IN_CFG, KV_STORED_ROI_MODE, KV_STORED_ROI_Y0,   KV_STORED_ROI_Y1,
-    KV_STORED_EXP_MODE,   KV_STORED_PIX_GAIN, KV_STORED_TRIGGER_IN_CFG, KV_STORED_POST_TRIGGER_FRAME,
+    KV_STORED_EXPOSURE,    KV_STORED_PERIOD,   KV_STORED_GAIN,           KV_STORED_RECORD_MODE,
+    KV_STORED_SYNC_IN_CFG, KV_STORED_ROI_MODE, KV_STORED_ROI_Y0,         KV_STORED_ROI_Y1,
+    KV_STORED_EXP_MODE,    KV_STORED_PIX_GAIN, KV_STORED_TRIGGER_IN_CFG, KV_STORED_POST_TRIGGER_FRAME,
 };
 
 } // namespace

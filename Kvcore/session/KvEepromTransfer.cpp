@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // Programming 512 bytes takes the camera well under a second; a camera that reports busy for
 // longer than this has stopped working, and the caller gets its thread back.
 const std::chrono::seconds kEepromBusyLimit(10);
@@ -29,7 +28,8 @@ int32_t KvTransferEeprom(CCLPort& port, hSerRef serialRef, int32_t write, uint8_
         if (status != 0)
             return status;
         uint8_t value = 0;
-        KvPutLe16(port.ReadRegister(serialRef, REG_TRIGGER_IN, &value) == 0 ? value : 0x80, block + CL_INFO_LIVE_REGISTER2_OFFSET);
+        KvPutLe16(port.ReadRegister(serialRef, REG_TRIGGER_IN, &value) == 0 ? value : 0x80,
+                  block + CL_INFO_LIVE_REGISTER2_OFFSET);
         value = 0;
         const bool versionRead = port.ReadRegister(serialRef, REG_VERSION, &value) == 0 && value != 0;
         KvPutLe16(versionRead ? value : 1, block + CL_INFO_LIVE_REGISTER3_OFFSET);

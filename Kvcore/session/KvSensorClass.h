@@ -6,16 +6,16 @@
 #include <cstdint>
 
 struct KvSensorClassInfo {
-    uint32_t biasChannels;          // bias rows loaded into the DACs (rows 0 .. biasChannels - 1)
-    uint32_t dacFullScale;          // bias DAC full scale in millivolts
-    uint32_t dacFullScaleRevised;   // the same for a hardwareRevision above 1
-    uint32_t exposureDefault;       // microseconds
-    uint32_t periodDefault;         // microseconds
-    uint32_t periodMaximum;         // microseconds
-    uint32_t sensorSetupWord;       // streamed by the class-2 sensor set-up
-    uint32_t rowMaskFirmware;       // first firmware version that can take a row mask
-    uint32_t modeIndexMaximum;      // range of the read-only ModeIndex
-    uint32_t modeGroupMaximum;      // range of the read-only ModeGroup
+    uint32_t biasChannels;        // bias rows loaded into the DACs (rows 0 .. biasChannels - 1)
+    uint32_t dacFullScale;        // bias DAC full scale in millivolts
+    uint32_t dacFullScaleRevised; // the same for a hardwareRevision above 1
+    uint32_t exposureDefault;     // microseconds
+    uint32_t periodDefault;       // microseconds
+    uint32_t periodMaximum;       // microseconds
+    uint32_t sensorSetupWord;     // streamed by the class-2 sensor set-up
+    uint32_t rowMaskFirmware;     // first firmware version that can take a row mask
+    uint32_t modeIndexMaximum;    // range of the read-only ModeIndex
+    uint32_t modeGroupMaximum;    // range of the read-only ModeGroup
 };
 
 // Class 1 for sensorClass 1, class 2 for anything else (discovery gives only 1 or 2).
@@ -23,8 +23,8 @@ const KvSensorClassInfo& KvSensorClass(uint32_t sensorClass);
 
 // One row of a built-in bias set; only defaultValue is used, the label and full scale document it.
 struct DefaultBiasValue {
-    char label[24];       // zero-padded; empty for rows without a bias line
-    uint32_t fullScale;   // millivolts
+    char label[24];        // zero-padded; empty for rows without a bias line
+    uint32_t fullScale;    // millivolts
     uint32_t defaultValue; // millivolts
 };
 

@@ -84,8 +84,8 @@ uint32_t KvMinimumPeriodUs(uint32_t activeRows, bool expModeOne, const KvTimingC
     return KvLow32OfTruncated(t) / 1000u;
 }
 
-int32_t KvOverlapRowRaw(uint32_t periodTicks, uint32_t exposureTicks, uint32_t activeRows,
-                        uint32_t readoutTicks, uint32_t rowOverhead)
+int32_t KvOverlapRowRaw(uint32_t periodTicks, uint32_t exposureTicks, uint32_t activeRows, uint32_t readoutTicks,
+                        uint32_t rowOverhead)
 {
     return KvMulDiv(static_cast<int32_t>(periodTicks - exposureTicks), static_cast<int32_t>(activeRows + rowOverhead),
                     static_cast<int32_t>(readoutTicks));

@@ -43,8 +43,8 @@ uint32_t KvMinimumPeriodUs(uint32_t activeRows, bool expModeOne, const KvTimingC
 // The row at which readout overlaps the next exposure, MulDiv-rounded, or -1 when it cannot be
 // computed (readoutTicks 0, or a quotient beyond 32 bits). The caller has checked that exposure
 // and readout do not fit into the period.
-int32_t KvOverlapRowRaw(uint32_t periodTicks, uint32_t exposureTicks, uint32_t activeRows,
-                        uint32_t readoutTicks, uint32_t rowOverhead);
+int32_t KvOverlapRowRaw(uint32_t periodTicks, uint32_t exposureTicks, uint32_t activeRows, uint32_t readoutTicks,
+                        uint32_t rowOverhead);
 
 // Values of the timing registers: idle (registers 4..7), count (40..43) and gap (76..78, low
 // three bytes; only sent from firmware 18 on).

@@ -7,12 +7,11 @@ namespace {
 const UINT kSendTimeoutMs = 5000;
 const size_t kTextRoom = 512;
 
-}  // namespace
+} // namespace
 
 RemoteBuffer::RemoteBuffer(HANDLE process, size_t size)
     : m_process(process), m_address(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))
-{
-}
+{}
 
 RemoteBuffer::~RemoteBuffer()
 {

@@ -46,7 +46,7 @@ bool ReadListColumn(HANDLE process, HWND list, int index, ListColumn* column);
 
 struct ListCell {
     std::string text;
-    int image = -1;  // the item's image index (column 0 only)
+    int image = -1; // the item's image index (column 0 only)
 };
 
 // Item `item`, sub-item `subItem` of a list view in another process.

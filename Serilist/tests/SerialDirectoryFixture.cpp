@@ -28,7 +28,7 @@ bool WriteTextFile(const std::string& path, const std::string& text)
     return std::fclose(file) == 0 && ok;
 }
 
-}  // namespace
+} // namespace
 
 SerialDirectoryFixture::SerialDirectoryFixture(const char* tag)
 {

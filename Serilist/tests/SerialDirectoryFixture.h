@@ -9,8 +9,8 @@
 
 // What one copy of the simulated camera is set up to report.
 struct SimulatedGrabber {
-    const char* manufacturer;  // "" reports no name
-    unsigned version;          // the Camera Link version it reports
+    const char* manufacturer; // "" reports no name
+    unsigned version;         // the Camera Link version it reports
     unsigned ports;
 };
 

@@ -35,9 +35,9 @@ struct DialogCase {
 };
 
 const DialogCase kSerialDlls[] = {
-    {"clserzor.dll", {"Zor Frame Grabbers", 3, 2}, "Zor Frame Grabbers", "3", "2"},  // the driver skips it
-    {"clseredt.dll", {"", 2, 1}, "EDT, Inc.", "2", "1"},                           // reports no name
-    {"clserold.dll", {"Elder Imaging", 0, 4}, "Elder Imaging", "1", "4"},          // version 0 shown as 1
+    {"clserzor.dll", {"Zor Frame Grabbers", 3, 2}, "Zor Frame Grabbers", "3", "2"}, // the driver skips it
+    {"clseredt.dll", {"", 2, 1}, "EDT, Inc.", "2", "1"},                            // reports no name
+    {"clserold.dll", {"Elder Imaging", 0, 4}, "Elder Imaging", "1", "4"},           // version 0 shown as 1
     {"clserbit.dll", {"Bitwise Capture", 3, 16}, "Bitwise Capture", "3", "16"},
 };
 const char kNotALibrary[] = "clserjunk.dll";
@@ -57,7 +57,7 @@ std::vector<const DialogCase*> ExpectedRows(const SerialDirectoryFixture& direct
 struct WindowSearch {
     DWORD processId;
     const char* caption;
-    const char* className;  // null: any class
+    const char* className; // null: any class
     HWND found;
 };
 
@@ -312,4 +312,4 @@ TEST(SerilistDialog, ShowsTheSerialDllsOfTheRegistryDirectory)
     EXPECT_EQ(exitCode, 0u);
 }
 
-}  // namespace
+} // namespace

@@ -142,4 +142,4 @@ TEST(SerilistDirectory, RegistryValueLosesOneTrailingBackslash)
     }
 }
 
-}  // namespace
+} // namespace

@@ -32,8 +32,8 @@ class SerilistResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_module = LoadLibraryExA(SerilistPath().c_str(), nullptr,
-                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        m_module =
+            LoadLibraryExA(SerilistPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(m_module, nullptr) << "cannot load " << SerilistPath() << ", error " << GetLastError();
     }
     void TearDown() override
@@ -94,18 +94,18 @@ private:
 
 struct ExpectedControl {
     int id;
-    std::string windowClass;  // "#130" is the static class atom, "#128" the button class
+    std::string windowClass; // "#130" is the static class atom, "#128" the button class
     std::string text;
     short x, y, cx, cy;
-    DWORD style;    // bits that must be set
-    DWORD exStyle;  // exactly
+    DWORD style;   // bits that must be set
+    DWORD exStyle; // exactly
 };
 
 struct ExpectedDialog {
     int id;
     std::string caption;
     short cx, cy;
-    DWORD style;  // exactly
+    DWORD style; // exactly
     DWORD exStyle;
     std::vector<ExpectedControl> controls;
 };
@@ -116,7 +116,7 @@ void ExpectTemplate(const std::vector<unsigned char>& data, const ExpectedDialog
     TemplateReader r(data);
     ASSERT_EQ(r.Word(), 1) << "dialog " << expected.id << ": not an extended template";
     ASSERT_EQ(r.Word(), 0xFFFF);
-    r.Dword();  // help id
+    r.Dword(); // help id
     EXPECT_EQ(r.Dword(), expected.exStyle) << "dialog " << expected.id;
     DWORD style = r.Dword();
     EXPECT_EQ(style, expected.style) << std::hex << "dialog " << expected.id;
@@ -140,7 +140,7 @@ void ExpectTemplate(const std::vector<unsigned char>& data, const ExpectedDialog
     for (size_t i = 0; i < count && i < expected.controls.size(); ++i) {
         const ExpectedControl& c = expected.controls[i];
         r.AlignDword();
-        r.Dword();  // help id
+        r.Dword(); // help id
         DWORD exStyle = r.Dword();
         DWORD controlStyle = r.Dword();
         short rect[4];
@@ -149,7 +149,7 @@ void ExpectTemplate(const std::vector<unsigned char>& data, const ExpectedDialog
         int id = static_cast<int>(r.Dword());
         std::string windowClass = r.Text();
         std::string text = r.Text();
-        r.Skip(r.Word());  // creation data
+        r.Skip(r.Word()); // creation data
         SCOPED_TRACE("dialog " + std::to_string(expected.id) + " control " + std::to_string(i));
         EXPECT_EQ(id, c.id);
         // Window class names compare without regard to case (the resource compiler stores them
@@ -168,27 +168,33 @@ void ExpectTemplate(const std::vector<unsigned char>& data, const ExpectedDialog
 TEST_F(SerilistResources, DialogTemplates)
 {
     const DWORD child = WS_CHILD | WS_VISIBLE;
-    ExpectedDialog main = {102, "Camera Link Serial Enumerator", 240, 170,
-                       DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                       WS_EX_APPWINDOW,
-                       {
-                           {-1, "#130", "Camera Link Serial Directory:", 7, 7, 226, 8, child | SS_LEFT, 0},
-                           {1000, "#130", "", 7, 16, 226, 12, child | SS_CENTERIMAGE, WS_EX_CLIENTEDGE},
-                           {1001, "SysListView32", "", 7, 34, 226, 129,
-                            child | LVS_REPORT | LVS_ALIGNLEFT | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP,
-                            WS_EX_TRANSPARENT},
-                       }};
-    ExpectedDialog about = {100, "About Serilist....", 171, 82,
-                        DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                        0,
-                        {
-                            {-1, "#128", "", 7, 3, 157, 53, child | BS_GROUPBOX, 0},
-                            {-1, "Static", "#128", 14, 14, 20, 20, child | SS_ICON, 0},
-                            {-1, "#130", "CameraLink Serial DLL Enumeration Utility", 42, 12, 105, 16,
-                             child | SS_NOPREFIX, 0},
-                            {-1, "#130", "Torvik Camera Kit, version " KV_VERSION_TEXT, 42, 32, 117, 16, child, 0},
-                            {IDOK, "#128", "OK", 61, 61, 50, 14, child | BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
-                        }};
+    ExpectedDialog main = {
+        102,
+        "Camera Link Serial Enumerator",
+        240,
+        170,
+        DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+        WS_EX_APPWINDOW,
+        {
+            {-1, "#130", "Camera Link Serial Directory:", 7, 7, 226, 8, child | SS_LEFT, 0},
+            {1000, "#130", "", 7, 16, 226, 12, child | SS_CENTERIMAGE, WS_EX_CLIENTEDGE},
+            {1001, "SysListView32", "", 7, 34, 226, 129,
+             child | LVS_REPORT | LVS_ALIGNLEFT | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP, WS_EX_TRANSPARENT},
+        }};
+    ExpectedDialog about = {
+        100,
+        "About Serilist....",
+        171,
+        82,
+        DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+        0,
+        {
+            {-1, "#128", "", 7, 3, 157, 53, child | BS_GROUPBOX, 0},
+            {-1, "Static", "#128", 14, 14, 20, 20, child | SS_ICON, 0},
+            {-1, "#130", "CameraLink Serial DLL Enumeration Utility", 42, 12, 105, 16, child | SS_NOPREFIX, 0},
+            {-1, "#130", "Torvik Camera Kit, version " KV_VERSION_TEXT, 42, 32, 117, 16, child, 0},
+            {IDOK, "#128", "OK", 61, 61, 50, 14, child | BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+        }};
     for (const ExpectedDialog* expected : {&main, &about}) {
         std::vector<unsigned char> data = Resource(MAKEINTRESOURCEA(5) /* RT_DIALOG */, MAKEINTRESOURCEA(expected->id));
         ExpectTemplate(data, *expected);
@@ -224,8 +230,8 @@ TEST_F(SerilistResources, IconInFourSizes)
     }
     EXPECT_EQ(sizes, (std::vector<int>{48, 32, 24, 16}));
     for (int size : {16, 32}) {
-        HICON icon = static_cast<HICON>(
-            LoadImageA(m_module, MAKEINTRESOURCEA(128), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+        HICON icon =
+            static_cast<HICON>(LoadImageA(m_module, MAKEINTRESOURCEA(128), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
         EXPECT_NE(icon, nullptr) << size;
         if (icon != nullptr)
             DestroyIcon(icon);
@@ -234,8 +240,8 @@ TEST_F(SerilistResources, IconInFourSizes)
 
 TEST_F(SerilistResources, RowPictureIs16x16TrueColourOnLightGrey)
 {
-    HBITMAP picture = static_cast<HBITMAP>(
-        LoadImageA(m_module, MAKEINTRESOURCEA(129), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    HBITMAP picture =
+        static_cast<HBITMAP>(LoadImageA(m_module, MAKEINTRESOURCEA(129), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     ASSERT_NE(picture, nullptr);
     DIBSECTION dib;
     ASSERT_EQ(GetObjectA(picture, sizeof dib, &dib), static_cast<int>(sizeof dib));
@@ -280,4 +286,4 @@ TEST(SerilistVersion, FileVersionIsTheKitVersion)
     EXPECT_EQ(info->dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
-}  // namespace
+} // namespace

@@ -16,12 +16,18 @@ namespace {
 int BoundCount(const CCLSerial& dll)
 {
     const void* entries[] = {
-        reinterpret_cast<const void*>(dll.clSerialInit),          reinterpret_cast<const void*>(dll.clSerialRead),
-        reinterpret_cast<const void*>(dll.clSerialWrite),         reinterpret_cast<const void*>(dll.clSerialClose),
-        reinterpret_cast<const void*>(dll.clFlushPort),           reinterpret_cast<const void*>(dll.clGetNumBytesAvail),
-        reinterpret_cast<const void*>(dll.clGetSupportedBaudRates), reinterpret_cast<const void*>(dll.clSetBaudRate),
-        reinterpret_cast<const void*>(dll.clGetErrorText),        reinterpret_cast<const void*>(dll.clGetManufacturerInfo),
-        reinterpret_cast<const void*>(dll.clGetNumSerialPorts),   reinterpret_cast<const void*>(dll.clGetSerialPortIdentifier),
+        reinterpret_cast<const void*>(dll.clSerialInit),
+        reinterpret_cast<const void*>(dll.clSerialRead),
+        reinterpret_cast<const void*>(dll.clSerialWrite),
+        reinterpret_cast<const void*>(dll.clSerialClose),
+        reinterpret_cast<const void*>(dll.clFlushPort),
+        reinterpret_cast<const void*>(dll.clGetNumBytesAvail),
+        reinterpret_cast<const void*>(dll.clGetSupportedBaudRates),
+        reinterpret_cast<const void*>(dll.clSetBaudRate),
+        reinterpret_cast<const void*>(dll.clGetErrorText),
+        reinterpret_cast<const void*>(dll.clGetManufacturerInfo),
+        reinterpret_cast<const void*>(dll.clGetNumSerialPorts),
+        reinterpret_cast<const void*>(dll.clGetSerialPortIdentifier),
     };
     int count = 0;
     for (const void* entry : entries)
@@ -167,8 +173,8 @@ TEST_F(ClScan, MissingOrOverlongDirectoryScansNothing)
 {
     CCLSerial scanner;
     std::map<std::string, Visit> visits;
-    EXPECT_EQ(0, ScanSerialDirectory((folder.Path() + "\\absent").c_str(), SerialScanUser::Lister, scanner,
-                                     Record, &visits));
+    EXPECT_EQ(
+        0, ScanSerialDirectory((folder.Path() + "\\absent").c_str(), SerialScanUser::Lister, scanner, Record, &visits));
     std::string longDir = folder.Path() + "\\" + std::string(250, 'd');
     EXPECT_EQ(0, ScanSerialDirectory(longDir.c_str(), SerialScanUser::Lister, scanner, Record, &visits));
     EXPECT_TRUE(visits.empty());

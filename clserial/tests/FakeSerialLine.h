@@ -20,9 +20,9 @@ struct FakeSerialLine {
     std::vector<FakeWrite> writes;
     std::vector<uint32_t> readSizes;
     std::vector<uint32_t> readTimeouts;
-    std::deque<uint8_t> input;     // bytes the camera has sent and nobody has read yet
+    std::deque<uint8_t> input; // bytes the camera has sent and nobody has read yet
     int flushes = 0;
-    int failWriteNumber = -1;      // 0-based number of the write call that fails
+    int failWriteNumber = -1; // 0-based number of the write call that fails
     int32_t writeFailure = CL_ERR_TIMEOUT;
     int32_t readFailure = CL_ERR_NO_ERR; // every read fails with it when non-zero
     // Called after every successful write: the camera's side of the exchange.

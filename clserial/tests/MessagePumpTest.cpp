@@ -32,8 +32,8 @@ TEST(ClBusyWait, QuitEndsTheWaitAndStaysQueued)
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "ClBusyWaitTest";
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowA("ClBusyWaitTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowA("ClBusyWaitTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
     ASSERT_NE(nullptr, window);
 
     FakeSerialLine line;

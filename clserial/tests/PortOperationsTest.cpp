@@ -189,9 +189,9 @@ TEST(ClPortInfo, LengthWordAndSignatureDecideWhatIsCopied)
         int32_t result;
         size_t copied;
     } cases[] = {
-        {600, "VINF", 0, 0, 504}, {504, "VINF", 0, 0, 504}, {10, "VINF", 0, 0, 10},
-        {0, "VINF", 0, 0, 0},     {504, "vinf", 0, 0, 504}, {504, "ViNf", 0, 0, 504},
-        {504, "VINF", 'X', -1, 0}, {504, "VINX", 0, -1, 0}, {504, "\0INF", 0, -1, 0},
+        {600, "VINF", 0, 0, 504},  {504, "VINF", 0, 0, 504}, {10, "VINF", 0, 0, 10},
+        {0, "VINF", 0, 0, 0},      {504, "vinf", 0, 0, 504}, {504, "ViNf", 0, 0, 504},
+        {504, "VINF", 'X', -1, 0}, {504, "VINX", 0, -1, 0},  {504, "\0INF", 0, -1, 0},
     };
     for (const Case& c : cases) {
         for (uint8_t fill : {uint8_t(0x00), uint8_t(0xFF)}) {
@@ -206,8 +206,7 @@ TEST(ClPortInfo, LengthWordAndSignatureDecideWhatIsCopied)
             EXPECT_EQ(c.result, port.ReadInfoBlock(line.Ref(), block)) << "length " << c.lengthWord;
             for (size_t i = 0; i < CL_INFO_BLOCK_SIZE; ++i) {
                 uint8_t expected = i < c.copied ? camera.info[i] : fill;
-                ASSERT_EQ(expected, block[i]) << "length " << c.lengthWord << " byte " << i << " fill "
-                                              << int(fill);
+                ASSERT_EQ(expected, block[i]) << "length " << c.lengthWord << " byte " << i << " fill " << int(fill);
             }
         }
     }

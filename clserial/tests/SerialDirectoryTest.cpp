@@ -19,8 +19,8 @@ protected:
                                                  KEY_READ | KEY_WRITE, nullptr, &key_, nullptr));
         saved_.resize(1024);
         DWORD size = static_cast<DWORD>(saved_.size());
-        hadValue_ = RegQueryValueExA(key_, "CLSERIALPATH", nullptr, &savedType_,
-                                     reinterpret_cast<BYTE*>(&saved_[0]), &size) == ERROR_SUCCESS;
+        hadValue_ = RegQueryValueExA(key_, "CLSERIALPATH", nullptr, &savedType_, reinterpret_cast<BYTE*>(&saved_[0]),
+                                     &size) == ERROR_SUCCESS;
         saved_.resize(size);
         char system[MAX_PATH];
         GetSystemDirectoryA(system, MAX_PATH);
@@ -39,9 +39,9 @@ protected:
 
     void SetValue(const std::string& text, DWORD type = REG_SZ, bool terminated = true)
     {
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key_, "CLSERIALPATH", 0, type,
-                                                reinterpret_cast<const BYTE*>(text.c_str()),
-                                                static_cast<DWORD>(text.size() + (terminated ? 1 : 0))));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExA(key_, "CLSERIALPATH", 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>(text.size() + (terminated ? 1 : 0))));
     }
 
     HKEY key_ = nullptr;

@@ -29,10 +29,18 @@ TEST(KnownSerialDlls, KeyBaseAndTagByFileNameInAnyCase)
         const char* name;
         int32_t keyBase, tag;
     } cases[] = {
-        {"clsercor.dll", 256, 1},  {"clsernat.dll", 512, 2}, {"clsermtx.dll", 768, 3},
-        {"clserepx.dll", 1024, 4}, {"CLSERBIT.DLL", 1280, 5}, {"ClSerMe4.Dll", 1536, 6},
-        {"clseredt.dll", 1792, 7}, {"clsersim.dll", 0, 0},    {"clserbit.dl", 0, 0},
-        {"clserbit.dllx", 0, 0},   {"", 0, 0},                {"C:\\x\\clserbit.dll", 0, 0},
+        {"clsercor.dll", 256, 1},
+        {"clsernat.dll", 512, 2},
+        {"clsermtx.dll", 768, 3},
+        {"clserepx.dll", 1024, 4},
+        {"CLSERBIT.DLL", 1280, 5},
+        {"ClSerMe4.Dll", 1536, 6},
+        {"clseredt.dll", 1792, 7},
+        {"clsersim.dll", 0, 0},
+        {"clserbit.dl", 0, 0},
+        {"clserbit.dllx", 0, 0},
+        {"", 0, 0},
+        {"C:\\x\\clserbit.dll", 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.keyBase, GetKeyBase(PlatformForm(c.name).c_str())) << c.name;
@@ -50,8 +58,8 @@ TEST(KnownSerialDlls, KeyBaseAndTagByFileNameInAnyCase)
 TEST(KnownSerialDlls, VeryShortNamesAreReadNoFurtherThanTheirEnd)
 {
     // Each name in a heap block of exactly its length and zero: the sanitizers see a read past it.
-    const char* const names[] = {"", "c", "cl", ".", ".so", ".dll", "l", "li", "lib", "libc", "lib.so", "clser",
-                                 "clsercor", "clsercor."};
+    const char* const names[] = {"",   "c",   "cl",   ".",      ".so",   ".dll",     "l",
+                                 "li", "lib", "libc", "lib.so", "clser", "clsercor", "clsercor."};
     for (const char* name : names) {
         const size_t size = std::strlen(name) + 1;
         std::unique_ptr<char[]> exact(new char[size]);
@@ -68,9 +76,9 @@ TEST(KnownSerialDlls, ExcludedNamesMatchTheWholeNameInAnyCase)
         const char* name;
         bool excluded;
     } cases[] = {
-        {"clserzor.dll", true},  {"CLSERZOR.DLL", true}, {"ClSeRzOr.dLl", true}, {"clserilg.dll", true},
-        {"CLSERCII.dll", true},  {"clserzorx.dll", false}, {"clserzor.dll.bak", false},
-        {"clserzo.dll", false},  {"clserbit.dll", false},
+        {"clserzor.dll", true},      {"CLSERZOR.DLL", true}, {"ClSeRzOr.dLl", true},
+        {"clserilg.dll", true},      {"CLSERCII.dll", true}, {"clserzorx.dll", false},
+        {"clserzor.dll.bak", false}, {"clserzo.dll", false}, {"clserbit.dll", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.excluded, IsExcludedSerialDll(PlatformForm(c.name).c_str())) << c.name;

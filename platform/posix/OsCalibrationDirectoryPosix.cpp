@@ -35,12 +35,8 @@ int GetCalibrationDirectory(int kind, char* buffer, int size)
             return -1;
         return OsCopyFolder(area, buffer, size);
     }
-    case CALDIR_SYSTEM:
-        buffer[0] = '\0';
-        return 0;
-    case CALDIR_COMMON_DOCUMENTS:
-        return OsCopyFolder(kCommonDocuments, buffer, size);
-    default:
-        return -1;
+    case CALDIR_SYSTEM: buffer[0] = '\0'; return 0;
+    case CALDIR_COMMON_DOCUMENTS: return OsCopyFolder(kCommonDocuments, buffer, size);
+    default: return -1;
     }
 }

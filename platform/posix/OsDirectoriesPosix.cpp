@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* kDefaultSerialDirectory = "/usr/local/lib/cameralink";
 
-
 } // namespace
 
 bool OsLocateSerialDirectory(char* directory, size_t size)

@@ -159,10 +159,14 @@ TEST(LibraryFile, KindsFromTheirHeaders)
         const uint8_t* pe;
         OsLibraryKind kind;
     } cases[] = {
-        {elf(2, 1, 62), nullptr, OsLibraryKind::Linux64},      {elf(1, 1, 3), nullptr, OsLibraryKind::Linux32},
-        {elf(2, 1, 183), nullptr, OsLibraryKind::LinuxOther},  {elf(2, 2, 62), nullptr, OsLibraryKind::LinuxOther},
-        {mz, pe64, OsLibraryKind::Windows64},                  {mz, pe32, OsLibraryKind::Windows32},
-        {mz, arm, OsLibraryKind::WindowsOther},                {mz, notPe, OsLibraryKind::Unknown},
+        {elf(2, 1, 62), nullptr, OsLibraryKind::Linux64},
+        {elf(1, 1, 3), nullptr, OsLibraryKind::Linux32},
+        {elf(2, 1, 183), nullptr, OsLibraryKind::LinuxOther},
+        {elf(2, 2, 62), nullptr, OsLibraryKind::LinuxOther},
+        {mz, pe64, OsLibraryKind::Windows64},
+        {mz, pe32, OsLibraryKind::Windows32},
+        {mz, arm, OsLibraryKind::WindowsOther},
+        {mz, notPe, OsLibraryKind::Unknown},
         {std::vector<uint8_t>(64, 'x'), nullptr, OsLibraryKind::Unknown},
         {std::vector<uint8_t>{0x7f, 'E', 'L', 'F'}, nullptr, OsLibraryKind::Unknown},
     };

@@ -35,8 +35,8 @@ bool ReadRegistryDirectory(char* area)
         return false;
     // One byte of the zeroed area stays free, so the text is terminated whatever the value holds.
     DWORD size = kPathSize;
-    LONG result = RegQueryValueExA(key, "CalibrationFileDirectory", nullptr, nullptr, reinterpret_cast<BYTE*>(area),
-                                   &size);
+    LONG result =
+        RegQueryValueExA(key, "CalibrationFileDirectory", nullptr, nullptr, reinterpret_cast<BYTE*>(area), &size);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS || area[0] == '\0' || !OsFileExists(area))
         return false;
@@ -106,9 +106,7 @@ int GetCalibrationDirectory(int kind, char* buffer, int size)
         OsSystemDirectory(area, kPathSize);
         return KitCopyText(buffer, room, area) ? 0 : -1;
     }
-    case CALDIR_COMMON_DOCUMENTS:
-        return GetCommonDocumentsDirectory(buffer, size);
-    default:
-        return -1;
+    case CALDIR_COMMON_DOCUMENTS: return GetCommonDocumentsDirectory(buffer, size);
+    default: return -1;
     }
 }

@@ -25,7 +25,8 @@ bool OsLocateSerialDirectory(char* directory, size_t size)
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\cameralink", 0, KEY_READ, &key) == ERROR_SUCCESS) {
         char value[256] = {};
         DWORD valueSize = sizeof value;
-        LONG status = RegQueryValueExA(key, "CLSERIALPATH", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &valueSize);
+        LONG status =
+            RegQueryValueExA(key, "CLSERIALPATH", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &valueSize);
         RegCloseKey(key);
         // Registry text need not carry its terminator: accept the value only when one fits.
         if (status == ERROR_SUCCESS && (valueSize < sizeof value || value[sizeof value - 1] == '\0')) {

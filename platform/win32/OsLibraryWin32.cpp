@@ -60,7 +60,7 @@ bool OsReadOwnVersion(uint16_t* major, uint16_t* minor)
     // Long-path aware: the module may live in a folder deeper than MAX_PATH.
     const DWORD pathRoom = 32768;
     std::unique_ptr<wchar_t, decltype(&std::free)> path(static_cast<wchar_t*>(std::malloc(pathRoom * sizeof(wchar_t))),
-                                                          &std::free);
+                                                        &std::free);
     if (!path)
         return false;
     DWORD length = GetModuleFileNameW(self, path.get(), pathRoom);

@@ -5,7 +5,6 @@
 
 #include <io.h>
 
-
 bool OsProgramDirectory(char* buffer, size_t size)
 {
     char path[MAX_PATH] = {};

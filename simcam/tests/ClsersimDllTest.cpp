@@ -18,18 +18,30 @@
 namespace {
 
 const char* const kSerialNames[] = {
-    "clSerialInit",          "clSerialRead",      "clSerialWrite",         "clSerialClose",
-    "clFlushPort",           "clGetNumBytesAvail", "clGetSupportedBaudRates", "clSetBaudRate",
-    "clGetErrorText",        "clGetManufacturerInfo", "clGetNumSerialPorts", "clGetNumPorts",
+    "clSerialInit",
+    "clSerialRead",
+    "clSerialWrite",
+    "clSerialClose",
+    "clFlushPort",
+    "clGetNumBytesAvail",
+    "clGetSupportedBaudRates",
+    "clSetBaudRate",
+    "clGetErrorText",
+    "clGetManufacturerInfo",
+    "clGetNumSerialPorts",
+    "clGetNumPorts",
     "clGetSerialPortIdentifier",
 };
 
 const char* const kInspectionNames[] = {
-    "SimGetPortCount", "SimReadRegister",     "SimWriteRegister", "SimGetDacWords", "SimGetDacCodes",
-    "SimGetRowList",   "SimGetEeprom",        "SimSetEeprom",     "SimGetSetupWord", "SimGetLastBlock",
-    "SimGetCounters",  "SimGetRegisterWrites", "SimGetCommands",  "SimSetStatusBits", "SimSetBusyPolls",
-    "SimSetFaults",    "SimReset",            "SimGetConfigurationMessage", "SimWriteStateDump",
-    "SimGetBaudRate",  "SimGetOpenCount",     "SimSetBaudRates",
+    "SimGetPortCount",   "SimReadRegister",  "SimWriteRegister",
+    "SimGetDacWords",    "SimGetDacCodes",   "SimGetRowList",
+    "SimGetEeprom",      "SimSetEeprom",     "SimGetSetupWord",
+    "SimGetLastBlock",   "SimGetCounters",   "SimGetRegisterWrites",
+    "SimGetCommands",    "SimSetStatusBits", "SimSetBusyPolls",
+    "SimSetFaults",      "SimReset",         "SimGetConfigurationMessage",
+    "SimWriteStateDump", "SimGetBaudRate",   "SimGetOpenCount",
+    "SimSetBaudRates",
 };
 
 TEST(ClsersimDll, ExportsTheSerialApiAndTheInspectionFunctions)

@@ -127,8 +127,8 @@ TEST(SimConfig, DocumentedExampleIsTaken)
 TEST(SimConfig, ValuesEndAtAComment)
 {
     struct Case {
-        const char* line;     // in [port0]
-        const char* portId;   // the port_id taken
+        const char* line;   // in [port0]
+        const char* portId; // the port_id taken
     } cases[] = {
         {"port_id = Bench ; comment", "Bench"},
         {"port_id = Bench;comment", "Bench"},
@@ -139,7 +139,8 @@ TEST(SimConfig, ValuesEndAtAComment)
         {"port_id = ; nothing", ""},
     };
     for (const Case& c : cases) {
-        SimConfigResult result = SimParseConfig(std::string("[port0]   ; a comment after a section\n") + c.line, "x.ini");
+        SimConfigResult result =
+            SimParseConfig(std::string("[port0]   ; a comment after a section\n") + c.line, "x.ini");
         EXPECT_EQ("", result.message) << c.line;
         ASSERT_EQ(1u, result.config.ports.size()) << c.line;
         EXPECT_EQ(c.portId, result.config.ports[0].portIdentifier) << c.line;
@@ -187,7 +188,8 @@ TEST(SimConfig, BadFileGivesTheDefaultsAndNamesTheLine)
         {"[port0]\nport_id = \"open\n", "x.ini line 2: a quoted value must end with \""},
         {"[port0]\nport_id = \"a\" b\n", "x.ini line 2: only a ; comment may follow a quoted value"},
         {"[port0]\ncamera_number = 47 11 ; two numbers\n", "x.ini line 2: camera_number must be"},
-        {"[port0]\nport_id = " "0123456789012345678901234567890123456789012345678901234567890123456789"
+        {"[port0]\nport_id = "
+         "0123456789012345678901234567890123456789012345678901234567890123456789"
          "0123456789012345678901234567890123456789012345678901234567890123456789\n",
          "x.ini line 2: port_id must not exceed 127 characters"},
     };

@@ -42,13 +42,13 @@ TEST(SimFrameDecoder, FramesOfTheLine)
         {{0x1D, 0xBF, 0x03, 0x21}, "W254=1 "},
         {{0x01, 0xBF, 0x01, 0x21, 0x05, 0x21, 0x01, 0x21, 0x01, 0x21}, "B 0 2 0 0 "},
         {{0x01, 0xBF}, "B "},
-        {{0x01, 0xBF, 0x1F, 0x3F, 0x01, 0x61}, "B 255 R0 "},            // a read ends the block
+        {{0x01, 0xBF, 0x1F, 0x3F, 0x01, 0x61}, "B 255 R0 "},                 // a read ends the block
         {{0x01, 0xBF, 0x01, 0x31, 0x09, 0xAF, 0x0F, 0x21}, "B 128 W116=7 "}, // so does a write
-        {{0x01, 0x21}, "?1 ?33 "},                                       // data outside a frame
-        {{0x61}, "?97 "},                                                // high without low
-        {{0x01, 0x03, 0x61}, "?1 R1 "},                                  // low without high
-        {{0x00, 0x01, 0x61}, "?0 R0 "},                                  // bit 0 clear
-        {{0x01, 0xE1}, "?225 "},                                         // no such tag
+        {{0x01, 0x21}, "?1 ?33 "},                                           // data outside a frame
+        {{0x61}, "?97 "},                                                    // high without low
+        {{0x01, 0x03, 0x61}, "?1 R1 "},                                      // low without high
+        {{0x00, 0x01, 0x61}, "?0 R0 "},                                      // bit 0 clear
+        {{0x01, 0xE1}, "?225 "},                                             // no such tag
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.events, Decode(c.chars));

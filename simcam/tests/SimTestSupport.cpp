@@ -42,4 +42,3 @@ SimTestPort::~SimTestPort()
     if (ref != nullptr)
         clSerialClose(ref);
 }
-

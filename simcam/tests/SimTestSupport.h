@@ -36,4 +36,3 @@ public:
     hSerRef ref = nullptr;
     int32_t initStatus = 0;
 };
-

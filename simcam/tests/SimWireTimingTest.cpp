@@ -18,8 +18,8 @@ namespace {
 std::string TimedIni(uint32_t latencyMs = 0, uint32_t chunkBytes = 0, uint32_t gapMs = 0)
 {
     return "[device]\nwire_timing = on\nreply_latency_ms = " + std::to_string(latencyMs) +
-           "\nreply_chunk_bytes = " + std::to_string(chunkBytes) + "\nreply_chunk_gap_ms = " +
-           std::to_string(gapMs) + "\n[port0]\ncamera = class2\n[port1]\ncamera = none\n";
+           "\nreply_chunk_bytes = " + std::to_string(chunkBytes) + "\nreply_chunk_gap_ms = " + std::to_string(gapMs) +
+           "\n[port0]\ncamera = class2\n[port1]\ncamera = none\n";
 }
 
 // Sends a register-read frame; the line is timed, so this takes two characters' time.
@@ -71,8 +71,8 @@ TEST(SimWireTiming, CharacterTimeAtEachBaudRateCode)
     const struct {
         uint32_t code;
         uint64_t microseconds;
-    } cases[] = {{1, 1042}, {2, 521}, {4, 261}, {8, 174}, {16, 87}, {32, 44}, {64, 22}, {128, 11},
-                 {0, 0},    {3, 0},   {0x18, 0}};
+    } cases[] = {{1, 1042}, {2, 521},  {4, 261}, {8, 174}, {16, 87}, {32, 44},
+                 {64, 22},  {128, 11}, {0, 0},   {3, 0},   {0x18, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(c.microseconds, SimCharacterMicroseconds(c.code)) << "code " << c.code;
 }
@@ -128,8 +128,11 @@ TEST(SimWireTiming, PiecesBecomeReadableWhole)
         uint64_t at;
         CLUINT32 available;
     } steps[] = {
-        {t0 + piece - 1, 0},       {t0 + piece, 64},           {t0 + 2 * piece + 2000 - 1, 64},
-        {t0 + 2 * piece + 2000, 128}, {t0 + 8 * piece + 7 * 2000, 512},
+        {t0 + piece - 1, 0},
+        {t0 + piece, 64},
+        {t0 + 2 * piece + 2000 - 1, 64},
+        {t0 + 2 * piece + 2000, 128},
+        {t0 + 8 * piece + 7 * 2000, 512},
     };
     for (const auto& s : steps) {
         clock.now = s.at;
@@ -180,8 +183,8 @@ TEST(SimWireTiming, FaultsAndEmptyPortsWaitTheirTimeOut)
         {0, SIM_FAULT_NO_ANSWER, 0, 100, 0, CL_ERR_TIMEOUT},
         {0, SIM_FAULT_READ_TIMEOUT, 0, 100, 0, CL_ERR_TIMEOUT},
         {0, SIM_FAULT_SHORT_ANSWER, 0, 250, 0, CL_ERR_TIMEOUT}, // a one-byte answer is lost whole
-        {0, 0, 150, 100, 0, CL_ERR_TIMEOUT},                  // a camera that answers late
-        {1, 0, 0, 100, 0, CL_ERR_TIMEOUT},                    // nobody on the port
+        {0, 0, 150, 100, 0, CL_ERR_TIMEOUT},                    // a camera that answers late
+        {1, 0, 0, 100, 0, CL_ERR_TIMEOUT},                      // nobody on the port
     };
     for (const auto& c : cases) {
         SimTestClock clock;

@@ -48,11 +48,13 @@ TEST(DiscoveryFaults, DllsThatCannotServeAreSkipped)
     SerialFolder folder;
     ASSERT_TRUE(folder.WriteText(LibraryFileName("clserbad"), "not a library")); // fails to load
     ASSERT_TRUE(folder.WriteText(LibraryFileName("clserempty"), ""));            // fails to load
-    ASSERT_TRUE(folder.CopyLibrary(LibraryFileName("cltest_noexports"), LibraryFileName("clsernox"))); // no entry points
+    ASSERT_TRUE(
+        folder.CopyLibrary(LibraryFileName("cltest_noexports"), LibraryFileName("clsernox")));        // no entry points
     ASSERT_TRUE(folder.CopyLibrary(LibraryFileName("cltest_numports"), LibraryFileName("clsernum"))); // no clSerialInit
-    ASSERT_TRUE(folder.MakeSubfolder(LibraryFileName("clserdir")));              // a folder
-    ASSERT_TRUE(folder.AddSimulatedGrabber(LibraryFileName("clserini"), "[device]\nports = 3\n[port0]\nfaults = init_fails\n"
-                                                           "[port1]\nfaults = init_fails\n[port2]\ncamera = none\n"));
+    ASSERT_TRUE(folder.MakeSubfolder(LibraryFileName("clserdir")));                                   // a folder
+    ASSERT_TRUE(folder.AddSimulatedGrabber(LibraryFileName("clserini"),
+                                           "[device]\nports = 3\n[port0]\nfaults = init_fails\n"
+                                           "[port1]\nfaults = init_fails\n[port2]\ncamera = none\n"));
     ASSERT_TRUE(folder.AddSimulatedGrabber(LibraryFileName("clsergood"), OneCameraIni("class1", 930002)));
     std::vector<KvCameraDescriptor> cameras = Discover(folder.Path());
     ASSERT_EQ(1u, cameras.size());
@@ -78,8 +80,9 @@ TEST(DiscoveryFaults, HundredsOfFilesInTheSerialDirectory)
     }
     for (int i = 0; i < 20; ++i) { // simulated grabbers whose every port refuses to open
         std::snprintf(name, sizeof name, "clserini%02d", i);
-        ASSERT_TRUE(folder.AddSimulatedGrabber(LibraryFileName(name), "[device]\nports = 2\n[port0]\nfaults = init_fails\n"
-                                                     "[port1]\nfaults = init_fails\n"));
+        ASSERT_TRUE(folder.AddSimulatedGrabber(LibraryFileName(name),
+                                               "[device]\nports = 2\n[port0]\nfaults = init_fails\n"
+                                               "[port1]\nfaults = init_fails\n"));
     }
     ASSERT_TRUE(folder.AddSimulatedGrabber(LibraryFileName("clserzz"), OneCameraIni("class2", 930003)));
 

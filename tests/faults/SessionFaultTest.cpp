@@ -41,8 +41,8 @@ TEST(OpenFaults, FailedOpenReportsItsCodeAndKeepsTheConfigurationFile)
 
         switch (c.change) {
         case Change::IniFaults:
-            ASSERT_TRUE(folder.AddSimulatedGrabber(kFaultGrabber, OneCameraIni("class2", number,
-                                                                               std::string("faults = ") + c.faults)));
+            ASSERT_TRUE(folder.AddSimulatedGrabber(
+                kFaultGrabber, OneCameraIni("class2", number, std::string("faults = ") + c.faults)));
             break;
         case Change::TextInsteadOfLibrary:
             ASSERT_TRUE(folder.ReplaceWithText(kFaultGrabber, "no longer a library"));
@@ -50,16 +50,15 @@ TEST(OpenFaults, FailedOpenReportsItsCodeAndKeepsTheConfigurationFile)
         case Change::NoEntryPoints:
             ASSERT_TRUE(folder.CopyLibrary(LibraryFileName("cltest_noexports"), kFaultGrabber));
             break;
-        case Change::Deleted:
-            ASSERT_TRUE(folder.Remove(kFaultGrabber));
-            break;
+        case Change::Deleted: ASSERT_TRUE(folder.Remove(kFaultGrabber)); break;
         }
         ASSERT_TRUE(WriteFileText(configuration, DistinctConfiguration()));
         KvCameraHandle camera = reinterpret_cast<KvCameraHandle>(0x1234);
         EXPECT_EQ(c.expected, KvOpenCamera(cameras[0].cameraKey, &camera)) << c.what;
         EXPECT_EQ(reinterpret_cast<KvCameraHandle>(0x1234), camera) << c.what << ": no handle on failure";
         EXPECT_EQ(DistinctConfiguration(), ReadFileText(configuration)) << c.what << ": configuration file changed";
-        EXPECT_FALSE(TestLibraryLoaded(folder.PathOf(kFaultGrabber))) << c.what << ": the failed open left its library loaded";
+        EXPECT_FALSE(TestLibraryLoaded(folder.PathOf(kFaultGrabber)))
+            << c.what << ": the failed open left its library loaded";
     }
 }
 

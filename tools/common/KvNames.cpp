@@ -32,12 +32,14 @@ struct ParameterText {
 };
 
 const ParameterText kParameters[KV_PARAM_COUNT] = {
-    {"Exposure", "us", false},      {"Period", "us", false},         {"Gain", "step", false},
-    {"RecordMode", "", false},      {"SyncInCfg", "", false},        {"ROI-Y0", "row", false},
-    {"ROI-Y1", "row", false},       {"ROIMode", "", false},          {"RowMask", "rows", false},
-    {"ExpMode", "", false},         {"PixGain", "", false},          {"OverlapRow", "rows", true},
-    {"ModeIndex", "", true},        {"ModeGroup", "", true},         {"TriggerInCfg", "", false},
-    {"PostTriggerFrame", "frames", false},
+    {"Exposure", "us", false},   {"Period", "us", false},
+    {"Gain", "step", false},     {"RecordMode", "", false},
+    {"SyncInCfg", "", false},    {"ROI-Y0", "row", false},
+    {"ROI-Y1", "row", false},    {"ROIMode", "", false},
+    {"RowMask", "rows", false},  {"ExpMode", "", false},
+    {"PixGain", "", false},      {"OverlapRow", "rows", true},
+    {"ModeIndex", "", true},     {"ModeGroup", "", true},
+    {"TriggerInCfg", "", false}, {"PostTriggerFrame", "frames", false},
 };
 
 // Information items as text output shows them, and as JSON keys (the descriptor's field names

@@ -22,8 +22,8 @@ struct KvToolOptions {
     bool json = false;
     bool yes = false;
     bool help = false;
-    int32_t baud = -1;        // baud-rate preference for this run, -1: the driver's default
-    std::vector<std::string> args; // the subcommand's own arguments, options removed
+    int32_t baud = -1;              // baud-rate preference for this run, -1: the driver's default
+    std::vector<std::string> args;  // the subcommand's own arguments, options removed
     std::vector<std::string> flags; // options the subcommand reads itself ("--window=...")
 };
 

@@ -129,7 +129,7 @@ int KvToolGet(const KvToolOptions& options)
         if (options.json) {
             // A value that cannot be read is in no range: inRange is null beside its null value.
             KvJson entry = KvJson::object();
-            entry["value"] = status != KV_SUCCESS        ? KvJson(nullptr)
+            entry["value"] = status != KV_SUCCESS      ? KvJson(nullptr)
                              : id == KV_PARAM_ROW_MASK ? KvJson(shown)
                                                        : KvJson(value);
             entry["min"] = minimum;

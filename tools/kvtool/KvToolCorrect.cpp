@@ -68,9 +68,9 @@ std::string FlagsProblem(uint32_t flags)
 // a map item it lacks stays as the open left it, all zeros: a missing offset map leaves the offset
 // stage without effect, a missing gain map turns the frame black.
 struct CalibrationPlan {
-    std::string file;       // the path the driver reads
-    std::string unusable;   // why no map of the file can be applied, "" when the file is usable
-    std::string held;       // the map items the file holds, for messages
+    std::string file;     // the path the driver reads
+    std::string unusable; // why no map of the file can be applied, "" when the file is usable
+    std::string held;     // the map items the file holds, for messages
     bool offsetFound = false;
     bool gainFound = false;
 };
@@ -124,8 +124,8 @@ CalibrationPlan PlanCalibration(uint32_t cameraNumber, int32_t variant, uint32_t
                 ItemsText(CountItems(cameraNumber, CCF_RECORD_GAIN), "gain");
     SensorSize sensor = SensorOfVariant(variant);
     std::vector<uint8_t> scratch(static_cast<size_t>(sensor.width) * sensor.height * 2);
-    plan.offsetFound = LoadCalibrationItem(cameraNumber, CCF_RECORD_OFFSET, offsetIndex,
-                                           sensor.width * sensor.height, scratch.data()) != 0;
+    plan.offsetFound = LoadCalibrationItem(cameraNumber, CCF_RECORD_OFFSET, offsetIndex, sensor.width * sensor.height,
+                                           scratch.data()) != 0;
     plan.gainFound = LoadCalibrationItem(cameraNumber, CCF_RECORD_GAIN, gainIndex, sensor.width * sensor.height * 2,
                                          scratch.data()) != 0;
     return plan;
@@ -228,7 +228,8 @@ int KvToolCorrect(const KvToolOptions& options)
 
     // The file is looked at before the correction: the driver reports success whatever it lacks.
     bool offsetStage = (flags & KV_CORRECT_OFFSET) != 0;
-    CalibrationPlan plan = offsetStage ? PlanCalibration(cameraNumber, variant, offsetIndex, gainIndex) : CalibrationPlan{};
+    CalibrationPlan plan =
+        offsetStage ? PlanCalibration(cameraNumber, variant, offsetIndex, gainIndex) : CalibrationPlan{};
     std::string missing = offsetStage && plan.unusable.empty() ? MissingMaps(plan, flags, offsetIndex, gainIndex) : "";
     if (!missing.empty() && !KvToolFlag(options, "allow-missing-maps", &text))
         return KvToolError(kExitFailure,
@@ -250,8 +251,8 @@ int KvToolCorrect(const KvToolOptions& options)
     if (status != KV_SUCCESS)
         return KvToolError(kExitFailure, "cannot open the correction: %s", KvToolStatusText(status).c_str());
     std::vector<uint8_t> corrected(static_cast<size_t>(width) * height);
-    status = KvImageCorrectData(image, raw.data(), corrected.data(), offsetIndex, gainIndex, repairRow, left, top, width,
-                                height, flags, lowerRowsOffset);
+    status = KvImageCorrectData(image, raw.data(), corrected.data(), offsetIndex, gainIndex, repairRow, left, top,
+                                width, height, flags, lowerRowsOffset);
     KvImageClose(image);
     if (status != KV_SUCCESS)
         return KvToolError(kExitFailure, "correction failed: %s", KvToolStatusText(status).c_str());
@@ -260,17 +261,17 @@ int KvToolCorrect(const KvToolOptions& options)
     if (!WriteGreyPng(outPath, corrected.data(), width, height, &error))
         return KvToolError(kExitFailure, "cannot write %s: %s", outPath.c_str(), error.c_str());
     if (options.json)
-        KvToolPrintJson(KvJson{{"output", outPath},
-                               {"width", width},
-                               {"height", height},
-                               {"flags", flags},
-                               {"calibrated", calibrated},
-                               {"calibrationFile", plan.file},
-                               {"offsetMap", offsetStage && plan.offsetFound ? KvJson(offsetIndex) : KvJson(nullptr)},
-                               {"gainMap", offsetStage && (flags & KV_CORRECT_GAIN) != 0 && plan.gainFound
-                                               ? KvJson(gainIndex)
-                                               : KvJson(nullptr)},
-                               {"applied", AppliedText(plan, flags, offsetIndex, gainIndex, repairRow)}});
+        KvToolPrintJson(
+            KvJson{{"output", outPath},
+                   {"width", width},
+                   {"height", height},
+                   {"flags", flags},
+                   {"calibrated", calibrated},
+                   {"calibrationFile", plan.file},
+                   {"offsetMap", offsetStage && plan.offsetFound ? KvJson(offsetIndex) : KvJson(nullptr)},
+                   {"gainMap", offsetStage && (flags & KV_CORRECT_GAIN) != 0 && plan.gainFound ? KvJson(gainIndex)
+                                                                                               : KvJson(nullptr)},
+                   {"applied", AppliedText(plan, flags, offsetIndex, gainIndex, repairRow)}});
     else
         std::printf("%s %ux%u window (flags %u) into %s: %s\n",
                     offsetStage && plan.unusable.empty() ? "corrected the" : "wrote the uncalibrated", width, height,

@@ -19,16 +19,25 @@ namespace {
 
 // The standard serial API, as a serial DLL exports it.
 const char* const kStandardEntryPoints[] = {
-    "clSerialInit",        "clSerialRead",          "clSerialWrite",           "clSerialClose",
-    "clFlushPort",         "clGetNumBytesAvail",    "clGetSupportedBaudRates", "clSetBaudRate",
-    "clGetErrorText",      "clGetManufacturerInfo", "clGetNumSerialPorts",     "clGetNumPorts",
+    "clSerialInit",
+    "clSerialRead",
+    "clSerialWrite",
+    "clSerialClose",
+    "clFlushPort",
+    "clGetNumBytesAvail",
+    "clGetSupportedBaudRates",
+    "clSetBaudRate",
+    "clGetErrorText",
+    "clGetManufacturerInfo",
+    "clGetNumSerialPorts",
+    "clGetNumPorts",
     "clGetSerialPortIdentifier",
 };
 
 struct DllReport {
     std::string fileName;
     OsLibraryKind kind = OsLibraryKind::Unknown; // from the file's header
-    bool excluded = false; // the driver never loads it
+    bool excluded = false;                       // the driver never loads it
     bool loads = false;
     std::string loadError;
     std::vector<std::string> exported, missing;
@@ -143,8 +152,8 @@ int KvToolDoctor(const KvToolOptions& options)
     char located[CL_DIRECTORY_SIZE] = {};
     bool fromSetting = LocateSerialDirectory(located);
     std::string source = fromSetting ? std::string(OsSerialDirectorySettingText())
-                                     : std::string(OsSerialDirectoryDefaultText()) + " (" + OsSerialDirectorySettingText() +
-                                           " is not set)";
+                                     : std::string(OsSerialDirectoryDefaultText()) + " (" +
+                                           OsSerialDirectorySettingText() + " is not set)";
     char directory[CL_DIRECTORY_SIZE] = {};
     if (!options.directory.empty()) {
         if (!DriverSerialDirectory(options.directory.c_str(), directory))
@@ -164,8 +173,8 @@ int KvToolDoctor(const KvToolOptions& options)
         KvJson dlls = KvJson::array();
         for (const DllReport& r : reports)
             dlls.push_back(ReportJson(r));
-        KvToolPrintJson(
-            KvJson{{"serialDirectory", std::string(directory)}, {"source", source}, {"problem", problem}, {"dlls", dlls}});
+        KvToolPrintJson(KvJson{
+            {"serialDirectory", std::string(directory)}, {"source", source}, {"problem", problem}, {"dlls", dlls}});
         return kExitOk;
     }
 
@@ -173,7 +182,8 @@ int KvToolDoctor(const KvToolOptions& options)
     if (!problem.empty())
         std::printf("The driver finds no serial library there: %s.\n", problem.c_str());
     else if (reports.empty())
-        std::printf("No %s in it: no frame grabber's serial library is installed there.\n", OsSerialLibraryPatternText());
+        std::printf("No %s in it: no frame grabber's serial library is installed there.\n",
+                    OsSerialLibraryPatternText());
     for (const DllReport& r : reports) {
         std::printf("\n%s (%s)\n", r.fileName.c_str(), OsLibraryKindText(r.kind));
         if (r.excluded)

@@ -23,12 +23,16 @@ std::string StatusText(int32_t status)
         int32_t status;
         const char* text;
     };
-#define KV_KNOWN(code) {code, #code}
+#define KV_KNOWN(code)                                                                                                 \
+    {                                                                                                                  \
+        code, #code                                                                                                    \
+    }
     static const Known kKnown[] = {
-        KV_KNOWN(CL_ERR_BUFFER_TOO_SMALL),  KV_KNOWN(CL_ERR_MANU_DOES_NOT_EXIST), KV_KNOWN(CL_ERR_PORT_IN_USE),
-        KV_KNOWN(CL_ERR_TIMEOUT),           KV_KNOWN(CL_ERR_INVALID_INDEX),       KV_KNOWN(CL_ERR_INVALID_REFERENCE),
-        KV_KNOWN(CL_ERR_ERROR_NOT_FOUND),   KV_KNOWN(CL_ERR_BAUD_RATE_NOT_SUPPORTED), KV_KNOWN(CL_ERR_OUT_OF_MEMORY),
-        KV_KNOWN(CL_ERR_FUNCTION_NOT_FOUND),
+        KV_KNOWN(CL_ERR_BUFFER_TOO_SMALL), KV_KNOWN(CL_ERR_MANU_DOES_NOT_EXIST),
+        KV_KNOWN(CL_ERR_PORT_IN_USE),      KV_KNOWN(CL_ERR_TIMEOUT),
+        KV_KNOWN(CL_ERR_INVALID_INDEX),    KV_KNOWN(CL_ERR_INVALID_REFERENCE),
+        KV_KNOWN(CL_ERR_ERROR_NOT_FOUND),  KV_KNOWN(CL_ERR_BAUD_RATE_NOT_SUPPORTED),
+        KV_KNOWN(CL_ERR_OUT_OF_MEMORY),    KV_KNOWN(CL_ERR_FUNCTION_NOT_FOUND),
     };
 #undef KV_KNOWN
     for (const Known& k : kKnown)

@@ -21,8 +21,8 @@
 struct DoctorPortReport {
     uint32_t index = 0;
     std::string result;
-    int32_t status = 0;        // the serial DLL's status where `result` names one
-    uint32_t baudRate = 0;     // the Camera Link rate code set before the probe, 0 if none was set
+    int32_t status = 0;          // the serial DLL's status where `result` names one
+    uint32_t baudRate = 0;       // the Camera Link rate code set before the probe, 0 if none was set
     KvCameraDescriptor camera{}; // when result is "camera"
 };
 

@@ -14,7 +14,7 @@ struct Subcommand {
     int (*run)(const KvToolOptions&);
     const char* usage;
     const char* help;
-    const char* ownOptions; // the "--name" options the subcommand reads itself, space-separated
+    const char* ownOptions;       // the "--name" options the subcommand reads itself, space-separated
     const char* ownSwitches = ""; // its "--name" options that take no value, space-separated
 };
 
@@ -29,13 +29,15 @@ const Subcommand kSubcommands[] = {
      "A value outside its present range is marked \"(outside the present range)\": the camera keeps\n"
      "what its configuration file or an earlier setting gave it; ranges follow other settings\n"
      "(Exposure below Period, Period above the readout time of the rows), so a value can drift out\n"
-     "of its range when another parameter changes. The camera runs with the value as shown.", ""},
+     "of its range when another parameter changes. The camera runs with the value as shown.",
+     ""},
     {"set", KvToolSet, "kvtool set KEY NAME=VALUE...",
      "Sets parameters in the order given. RowMask takes row ranges: RowMask=0-99,200-299.\n"
      "Every assignment is checked before the camera is touched: names, numbers, read-only\n"
      "parameters (exit 2), and each value against its present range unless an earlier assignment\n"
      "of the same command changes that range (exit 1). A value the camera refuses later stops the\n"
-     "command; the message names the assignments already applied and those not applied.", ""},
+     "command; the message names the assignments already applied and those not applied.",
+     ""},
     {"cmd", KvToolCommand, "kvtool cmd KEY start|stop|trigger|reset", "Sends a command to the camera.", ""},
     {"eeprom", KvToolEeprom, "kvtool eeprom KEY read FILE | write FILE --yes",
      "Reads the camera's 512-byte information block into FILE, or programs FILE into its EEPROM.", ""},
@@ -60,19 +62,22 @@ const Subcommand kSubcommands[] = {
      "give it to other subcommands as --baud CODE. CODE is 0 (no preference) or one rate:\n"
      "1=9600 2=19200 4=38400 8=57600 16=115200 32=230400 64=460800 128=921600. A port that lacks\n"
      "the rate gets the driver's fallback: 57600, 38400, 19200, else 9600 at discovery; 115200\n"
-     "first when a camera is opened.", ""},
+     "first when a camera is opened.",
+     ""},
     {"selftest", KvToolSelftest, "kvtool selftest KEY [--json]",
      "Checks the camera with key KEY without changing it: the information block's signature and\n"
      "fields against the information items, registers 2 and 3, every range against the present\n"
      "settings, every writable parameter set to its present value and read back, the status bit,\n"
      "two EEPROM reads compared, and the configuration file written at the close. The EEPROM is\n"
      "only read. One line per check: PASS or FAIL, its name and what was found. Exit 0 when every\n"
-     "check passed, 1 when one failed (the first failing check is named).", ""},
+     "check passed, 1 when one failed (the first failing check is named).",
+     ""},
     {"doctor", KvToolDoctor, "kvtool doctor [--dir DIR] [--json]",
      "Explains the serial directory and every serial library in it: its kind, whether it loads, its\n"
      "entry points, manufacturer, version and ports, and whether the driver excludes it; then\n"
      "probes every port as discovery does and says what each one answered. A simulated camera's\n"
-     "configuration message is shown with its DLL.", ""},
+     "configuration message is shown with its DLL.",
+     ""},
 };
 
 void PrintUsage(FILE* out)
@@ -175,8 +180,8 @@ int main(int argc, char** argv)
             // not read would be ignored silently, so it is refused.
             size_t equals = arg.find('=');
             if (!TakesOption(*subcommand, arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2)))
-                return KvToolError(kExitUsage, "unknown option '%s' for %s (kvtool %s --help lists them)",
-                                   arg.c_str(), subcommand->name, subcommand->name);
+                return KvToolError(kExitUsage, "unknown option '%s' for %s (kvtool %s --help lists them)", arg.c_str(),
+                                   subcommand->name, subcommand->name);
             if (equals == std::string::npos && IsSwitch(*subcommand, arg.substr(2)))
                 arg += "=";
             else if (equals == std::string::npos && i + 1 < argc)

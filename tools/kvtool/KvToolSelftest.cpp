@@ -89,7 +89,9 @@ SelftestCheck CheckInformation(KvCameraHandle camera, uint32_t key, KvStatus sta
         {KV_INFO_MODEL_CODE, block[CL_INFO_MODEL_CODE_OFFSET]},
         {KV_INFO_CAMERA_NUMBER, static_cast<int32_t>(SelftestLong(block, CL_INFO_CAMERA_NUMBER_OFFSET))},
         {KV_INFO_CONFIG_CODE, static_cast<int32_t>(SelftestWord(block, CL_INFO_CONFIG_CODE_OFFSET))},
-        {KV_INFO_WIDTH, variant == 1 ? 1280 : variant == 2 ? 2320 : 2288},
+        {KV_INFO_WIDTH, variant == 1   ? 1280
+                        : variant == 2 ? 2320
+                                       : 2288},
         {KV_INFO_HEIGHT, sensorClass == 1 ? 1024 : 1728},
         {KV_INFO_ROW_MASK_SUPPORT, rowMasks ? 1 : 0},
         {KV_INFO_SENSOR_VARIANT, variant},
@@ -181,8 +183,10 @@ SelftestCheck CheckRanges(KvCameraHandle camera)
     if (!wrong.empty())
         return {"ranges", false, wrong};
     if (!kept.empty())
-        return {"ranges", true, "no range has its minimum above its maximum; outside the present range, as the "
-                                "driver keeps such values: " + kept};
+        return {"ranges", true,
+                "no range has its minimum above its maximum; outside the present range, as the "
+                "driver keeps such values: " +
+                    kept};
     return {"ranges", true, "every range holds its present value, its minimum at or below its maximum"};
 }
 
@@ -202,7 +206,7 @@ void ReadBack(KvCameraHandle camera, uint32_t id, std::string* wrong, std::strin
             SelftestNote(wrong, std::string(name) + ": " + KvToolStatusText(status));
         else if (std::memcmp(before.get(), after.get(), height) != 0)
             SelftestNote(wrong, std::string(name) + " reads back " + KvToolDescribeRowMask(after.get(), height) +
-                                     " after " + KvToolDescribeRowMask(before.get(), height));
+                                    " after " + KvToolDescribeRowMask(before.get(), height));
         return;
     }
     uint32_t value = 0, minimum = 0, maximum = 0, after = 0;
@@ -223,8 +227,8 @@ void ReadBack(KvCameraHandle camera, uint32_t id, std::string* wrong, std::strin
     if (status != KV_SUCCESS)
         SelftestNote(wrong, std::string(name) + "=" + std::to_string(value) + ": " + KvToolStatusText(status));
     else if (after != value)
-        SelftestNote(wrong, std::string(name) + " reads back " + std::to_string(after) + " after " +
-                                std::to_string(value));
+        SelftestNote(wrong,
+                     std::string(name) + " reads back " + std::to_string(after) + " after " + std::to_string(value));
 }
 
 SelftestCheck CheckReadBack(KvCameraHandle camera)
@@ -292,10 +296,10 @@ using KeptValues = std::vector<std::pair<std::string, int32_t>>; // "<Exposure>"
 
 KeptValues ReadKeptValues(KvCameraHandle camera)
 {
-    static const uint32_t kKept[] = {KV_PARAM_EXPOSURE,  KV_PARAM_PERIOD,       KV_PARAM_GAIN,
-                                     KV_PARAM_RECORD_MODE, KV_PARAM_SYNC_IN_CFG, KV_PARAM_EXP_MODE,
-                                     KV_PARAM_PIX_GAIN,  KV_PARAM_ROI_MODE,     KV_PARAM_ROI_Y0,
-                                     KV_PARAM_ROI_Y1,    KV_PARAM_TRIGGER_IN_CFG, KV_PARAM_POST_TRIGGER_FRAME};
+    static const uint32_t kKept[] = {KV_PARAM_EXPOSURE,    KV_PARAM_PERIOD,         KV_PARAM_GAIN,
+                                     KV_PARAM_RECORD_MODE, KV_PARAM_SYNC_IN_CFG,    KV_PARAM_EXP_MODE,
+                                     KV_PARAM_PIX_GAIN,    KV_PARAM_ROI_MODE,       KV_PARAM_ROI_Y0,
+                                     KV_PARAM_ROI_Y1,      KV_PARAM_TRIGGER_IN_CFG, KV_PARAM_POST_TRIGGER_FRAME};
     KeptValues kept;
     for (uint32_t id : kKept) {
         uint32_t value = 0;
@@ -316,8 +320,8 @@ SelftestCheck CheckConfigurationFile(KvToolCamera* camera)
     KeptValues kept = ReadKeptValues(camera->handle);
     char directory[OS_PATH_SIZE] = {}, name[24] = {}, path[OS_PATH_SIZE] = {};
     std::snprintf(name, sizeof name, "%010u.xml", static_cast<uint32_t>(number));
-    bool located = OsConfigurationDirectory(directory, sizeof directory) &&
-                   OsJoinPath(path, sizeof path, directory, name);
+    bool located =
+        OsConfigurationDirectory(directory, sizeof directory) && OsJoinPath(path, sizeof path, directory, name);
     std::error_code error;
     std::filesystem::file_time_type before{};
     bool existed = located && std::filesystem::exists(path, error);
@@ -350,8 +354,8 @@ SelftestCheck CheckConfigurationFile(KvToolCamera* camera)
             std::string shown = line.substr(at + kept[i].first.size());
             shown = shown.substr(0, shown.find('<'));
             if (shown != std::to_string(kept[i].second))
-                SelftestNote(&wrong, kept[i].first + " holds " + shown + ", the camera " +
-                                         std::to_string(kept[i].second));
+                SelftestNote(&wrong,
+                             kept[i].first + " holds " + shown + ", the camera " + std::to_string(kept[i].second));
         }
     }
     for (size_t i = 0; i < found.size(); ++i)

@@ -36,8 +36,8 @@ std::string ListAssignments(const std::vector<Assignment>& assignments, size_t f
 {
     std::string text;
     for (size_t i = first; i < last; ++i)
-        text += (text.empty() ? "" : ", ") + std::string(KvParameterName(assignments[i].id)) + "=" +
-                assignments[i].text;
+        text +=
+            (text.empty() ? "" : ", ") + std::string(KvParameterName(assignments[i].id)) + "=" + assignments[i].text;
     return text.empty() ? "none" : text;
 }
 
@@ -64,8 +64,10 @@ int ParseAssignments(const KvToolOptions& options, std::vector<Assignment>* assi
             // Digits beyond 32 bits are a number, only one no parameter takes.
             bool digits = !a.text.empty() && a.text.find_first_not_of("0123456789") == std::string::npos;
             if (digits)
-                return KvToolError(kExitUsage, "%s=%s is too large: no parameter takes a value above %u; nothing "
-                                   "was applied", KvParameterName(a.id), a.text.c_str(), UINT32_MAX);
+                return KvToolError(kExitUsage,
+                                   "%s=%s is too large: no parameter takes a value above %u; nothing "
+                                   "was applied",
+                                   KvParameterName(a.id), a.text.c_str(), UINT32_MAX);
             return KvToolError(kExitUsage, "'%s' is not a number for %s; nothing was applied", a.text.c_str(),
                                KvParameterName(a.id));
         }

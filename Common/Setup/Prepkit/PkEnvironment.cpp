@@ -36,8 +36,8 @@ int PK_CALL UpdateEnvValue(const char* value, int /*unused*/)
     // Running programs (Explorer first) reload the environment on this message; a hung window
     // must not hold up the installer.
     DWORD_PTR answer = 0;
-    SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("Environment"),
-                        SMTO_ABORTIFHUNG, 2000, &answer);
+    SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("Environment"), SMTO_ABORTIFHUNG,
+                        2000, &answer);
     RegCloseKey(key);
     return 1;
 }

@@ -21,8 +21,8 @@ bool ValidOutput(const char* output, int size)
 }
 
 // Reads one value and copies it into the caller's output: 1 when both worked, else 0.
-int CopyRegistryValue(HKEY root, const char* subkey, REGSAM access, const char* name, DWORD limit,
-                      char* output, int size)
+int CopyRegistryValue(HKEY root, const char* subkey, REGSAM access, const char* name, DWORD limit, char* output,
+                      int size)
 {
     PkRegText value;
     if (!ValidOutput(output, size) || !PkReadRegTextAt(root, subkey, access, name, limit, &value))
@@ -50,13 +50,15 @@ int PK_CALL IsNIDAQInstalled(void)
 {
     PkRegText version;
     return PkReadRegTextAt(HKEY_LOCAL_MACHINE, "Software\\National Instruments\\NI-DAQ\\CurrentVersion", KEY_READ,
-                           "Version", 255, &version) ? 1 : 0;
+                           "Version", 255, &version)
+               ? 1
+               : 0;
 }
 
 int PK_CALL IsNIIMAQInstalled(char* output, int size)
 {
-    return CopyRegistryValue(HKEY_LOCAL_MACHINE, "Software\\National Instruments\\NI-IMAQ for Windows 95/NT",
-                             KEY_READ, "NIIMAQPATH", kValueLimit, output, size);
+    return CopyRegistryValue(HKEY_LOCAL_MACHINE, "Software\\National Instruments\\NI-IMAQ for Windows 95/NT", KEY_READ,
+                             "NIIMAQPATH", kValueLimit, output, size);
 }
 
 int PK_CALL IsMatlabInstalled(int* version, char* rootFolder, int size)
@@ -172,10 +174,10 @@ int PK_CALL IsSaperaInstalled(char* output, int size)
         return 0;
     PkRegText folder;
     bool found = PkExpandVariable("%SAPERADIR%", &folder) ||
-        PkReadRegTextAt(HKEY_LOCAL_MACHINE, "Software\\Teledyne Dalsa\\Sapera LT", KEY_READ, "TargetDir",
-                        kValueLimit, &folder) ||
-        PkReadRegTextAt(HKEY_LOCAL_MACHINE, "Software\\Coreco\\Dalsa Coreco Sapera LT", KEY_READ, "TargetDir",
-                        kValueLimit, &folder);
+                 PkReadRegTextAt(HKEY_LOCAL_MACHINE, "Software\\Teledyne Dalsa\\Sapera LT", KEY_READ, "TargetDir",
+                                 kValueLimit, &folder) ||
+                 PkReadRegTextAt(HKEY_LOCAL_MACHINE, "Software\\Coreco\\Dalsa Coreco Sapera LT", KEY_READ, "TargetDir",
+                                 kValueLimit, &folder);
     if (!found)
         return 0;
     if (folder.text[0] == '\0')

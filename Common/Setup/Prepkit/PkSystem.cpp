@@ -30,8 +30,7 @@ bool PkReadRegText(HKEY key, const char* name, DWORD limit, PkRegText* out)
     return true;
 }
 
-bool PkReadRegTextAt(HKEY root, const char* subkey, REGSAM access, const char* name, DWORD limit,
-                     PkRegText* out)
+bool PkReadRegTextAt(HKEY root, const char* subkey, REGSAM access, const char* name, DWORD limit, PkRegText* out)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(root, subkey, 0, access, &key) != ERROR_SUCCESS)
@@ -44,9 +43,10 @@ bool PkReadRegTextAt(HKEY root, const char* subkey, REGSAM access, const char* n
 bool PkRunsUnderWow64()
 {
     HMODULE kernel = GetModuleHandleA("kernel32");
-    g_isWow64Process = kernel == nullptr
-        ? nullptr
-        : reinterpret_cast<PkIsWow64ProcessFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
+    g_isWow64Process =
+        kernel == nullptr
+            ? nullptr
+            : reinterpret_cast<PkIsWow64ProcessFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
     BOOL wow64 = FALSE;
     if (g_isWow64Process != nullptr && !g_isWow64Process(GetCurrentProcess(), &wow64))
         wow64 = FALSE;

@@ -15,8 +15,7 @@ struct PkRegText {
 bool PkReadRegText(HKEY key, const char* name, DWORD limit, PkRegText* out);
 
 // Opens root\subkey with `access`, reads one value as above and closes the key again.
-bool PkReadRegTextAt(HKEY root, const char* subkey, REGSAM access, const char* name, DWORD limit,
-                     PkRegText* out);
+bool PkReadRegTextAt(HKEY root, const char* subkey, REGSAM access, const char* name, DWORD limit, PkRegText* out);
 
 // True when this 32-bit process runs on 64-bit Windows (WOW64). IsWow64Process is looked up at
 // run time: Windows versions before XP SP2 do not have it.

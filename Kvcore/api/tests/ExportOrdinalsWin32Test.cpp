@@ -9,11 +9,25 @@
 namespace {
 
 const char* const kExportNames[19] = {
-    "KvGetVersion",       "KvLoadDriver",         "KvUnloadDriver",          "KvEnumCameras",
-    "KvOpenCamera",       "KvCloseCamera",        "KvGetCameraInfo",         "KvGetParameterAttribute",
-    "KvGetParameter",     "KvSetParameter",       "KvSendCommand",           "KvImageOpen",
-    "KvImageClose",       "KvImageCorrectData",   "KvImageGetCorrectionBuffer", "KvGetSystemParameter",
-    "KvSetSystemParameter", "KvGetStatus",        "KvReadWriteEEPROM",
+    "KvGetVersion",
+    "KvLoadDriver",
+    "KvUnloadDriver",
+    "KvEnumCameras",
+    "KvOpenCamera",
+    "KvCloseCamera",
+    "KvGetCameraInfo",
+    "KvGetParameterAttribute",
+    "KvGetParameter",
+    "KvSetParameter",
+    "KvSendCommand",
+    "KvImageOpen",
+    "KvImageClose",
+    "KvImageCorrectData",
+    "KvImageGetCorrectionBuffer",
+    "KvGetSystemParameter",
+    "KvSetSystemParameter",
+    "KvGetStatus",
+    "KvReadWriteEEPROM",
 };
 
 TEST(KvcoreExports, EveryOrdinalResolvesToTheNamedFunction)

@@ -88,8 +88,7 @@ TEST(KvcoreExports, NullHandlesAreRefusedFirst)
     EXPECT_EQ(KV_ERROR_INVALID_HANDLE, KvGetStatus(nullptr, nullptr));
     EXPECT_EQ(KV_ERROR_INVALID_HANDLE, KvReadWriteEEPROM(nullptr, 0, nullptr, 0));
     EXPECT_EQ(KV_ERROR_INVALID_HANDLE, KvImageClose(nullptr));
-    EXPECT_EQ(KV_ERROR_INVALID_HANDLE,
-              KvImageCorrectData(nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(KV_ERROR_INVALID_HANDLE, KvImageCorrectData(nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(KV_ERROR_INVALID_HANDLE, KvImageGetCorrectionBuffer(nullptr, 0, 0, &byte, 1));
     (void)v, (void)v2, (void)u, (void)u2;
 }

@@ -22,7 +22,7 @@ ReferenceSensor SensorOf(const CImageCorrection& image)
 KvCorrectionRequest Request(const std::vector<uint8_t>& raw, std::vector<uint8_t>& out, const ReferenceWindow& w,
                             uint32_t offsetIndex = 0, uint32_t gainIndex = 0)
 {
-    return {raw.data(), out.data(), offsetIndex, gainIndex, w.repairRow, w.left,
+    return {raw.data(), out.data(), offsetIndex, gainIndex, w.repairRow,      w.left,
             w.top,      w.width,    w.height,    w.flags,   w.lowerRowsOffset};
 }
 
@@ -118,11 +118,19 @@ TEST_F(ImageCorrection, PlainAndVectorCopiesAgree)
                 ASSERT_TRUE(mode == 0 ? slopes.Prepare(w - 1, w, w)
                                       : slopes.Prepare(image.width - 1, image.width, image.width));
                 std::vector<uint8_t> plain(size_t(w) * h);
-                KvCorrectionJob job = {raw.data(), plain.data(), w, h, image.referenceColumns,
+                KvCorrectionJob job = {raw.data(),
+                                       plain.data(),
+                                       w,
+                                       h,
+                                       image.referenceColumns,
                                        mode >= 1 ? image.offsetMap + left : nullptr,
-                                       mode == 2 ? image.gainMap + left : nullptr, image.width, mode >= 1 ? left : 0,
-                                       &slopes, mode >= 1 ? stepsLow.data() + left : nullptr,
-                                       mode >= 1 ? stepsHigh.data() + left : nullptr, 0};
+                                       mode == 2 ? image.gainMap + left : nullptr,
+                                       image.width,
+                                       mode >= 1 ? left : 0,
+                                       &slopes,
+                                       mode >= 1 ? stepsLow.data() + left : nullptr,
+                                       mode >= 1 ? stepsHigh.data() + left : nullptr,
+                                       0};
                 const int shifts[] = {0, -255, -9, 30, 255};
                 job.shift = shifts[random() % 5];
                 KvCorrectRowsWith(KvRowsCopy::Plain, job);
@@ -133,8 +141,7 @@ TEST_F(ImageCorrection, PlainAndVectorCopiesAgree)
                     job.corrected = vector.data();
                     KvCorrectRowsWith(copy, job);
                     EXPECT_EQ(plain, vector) << KvRowsCopyName(copy) << " variant " << variant << " mode " << mode
-                                             << " window " << left << " " << w << "x" << h << " shift "
-                                             << job.shift;
+                                             << " window " << left << " " << w << "x" << h << " shift " << job.shift;
                 }
             }
         }
@@ -225,8 +232,8 @@ TEST_F(ImageCorrection, ReferenceLevelsAndStages)
     ASSERT_EQ(KV_SUCCESS, v3.Open(kCamera, 3));
     // R0..R9 = 10,20,10,20,10,20,10,20,200,200: the 200s are dropped, start levels 10 and 20.
     std::vector<uint8_t> raw(32 + 4);
-    const uint8_t refs[24] = {10, 20, 10, 20, 10, 20, 10, 20, 200, 200, 0, 0, 0, 0,
-                              10, 20, 10, 20, 10, 20, 10, 20, 200, 200};
+    const uint8_t refs[24] = {10, 20, 10, 20, 10, 20, 10, 20, 200, 200, 0,   0,
+                              0,  0,  10, 20, 10, 20, 10, 20, 10,  20,  200, 200};
     std::copy(refs, refs + 24, raw.begin());
     raw[32] = 100, raw[33] = 100, raw[34] = 5, raw[35] = 255;
     std::vector<uint8_t> out(4, 0xEE);
@@ -284,7 +291,8 @@ TEST_F(ImageCorrection, RowStageOnClassTwo)
     EXPECT_EQ((std::vector<uint8_t>{21, 22, 23}), std::vector<uint8_t>(repaired.begin() + 6, repaired.begin() + 9))
         << "row 2 is the mean of rows 0 and 4";
     std::vector<uint8_t> lowered = run(v2, 2, 0, -300);
-    EXPECT_EQ(std::vector<uint8_t>(raw.begin(), raw.begin() + 9), std::vector<uint8_t>(lowered.begin(), lowered.begin() + 9));
+    EXPECT_EQ(std::vector<uint8_t>(raw.begin(), raw.begin() + 9),
+              std::vector<uint8_t>(lowered.begin(), lowered.begin() + 9));
     EXPECT_EQ(std::vector<uint8_t>((H - 3) * W, 0), std::vector<uint8_t>(lowered.begin() + 9, lowered.end()));
     EXPECT_EQ(raw, run(v1, 2, 4, -300)) << "no row stage on class 1";
 
@@ -348,9 +356,10 @@ TEST_F(ImageCorrection, OnePixelWideWindowOnVariantThreeUsesTheStartLevel)
 TEST_F(ImageCorrection, MapsAreReadOnlyWhenTheIndexChanges)
 {
     // Offset items of 4 bytes fill the start of the map; item i holds 10 * i + 1 ...
-    Write(kCamera, CalibrationWriter()
-                       .Record(1, 8, 4, 8, CalibrationWriter::Items(8, 4, [](uint32_t k, uint32_t i) { return 10 * k + i + 1; }))
-                       .Record(2, 2, 8, 16, CalibrationWriter::Words({2048, 1024, 512, 0, 1024, 1024, 1024, 1024})));
+    Write(kCamera,
+          CalibrationWriter()
+              .Record(1, 8, 4, 8, CalibrationWriter::Items(8, 4, [](uint32_t k, uint32_t i) { return 10 * k + i + 1; }))
+              .Record(2, 2, 8, 16, CalibrationWriter::Words({2048, 1024, 512, 0, 1024, 1024, 1024, 1024})));
     CImageCorrection image;
     ASSERT_EQ(KV_SUCCESS, image.Open(kCamera, 1));
     const std::vector<uint8_t> raw(4, 200);
@@ -390,7 +399,8 @@ TEST_F(ImageCorrection, MapsAreReadOnlyWhenTheIndexChanges)
     EXPECT_EQ(KV_SUCCESS, image.GetCorrectionBuffer(1, KV_CORRECT_GAIN, gain.data(), uint32_t(gain.size())));
     EXPECT_EQ(1u, image.loadedGainIndex);
     EXPECT_EQ((std::vector<uint8_t>{0x00, 0x04}), std::vector<uint8_t>(gain.begin(), gain.begin() + 2));
-    EXPECT_EQ(KV_ERROR_INVALID_ARG, image.GetCorrectionBuffer(0, KV_CORRECT_REPAIR_ROW, gain.data(), uint32_t(gain.size())));
+    EXPECT_EQ(KV_ERROR_INVALID_ARG,
+              image.GetCorrectionBuffer(0, KV_CORRECT_REPAIR_ROW, gain.data(), uint32_t(gain.size())));
     EXPECT_EQ(KV_ERROR_INVALID_ARG, image.GetCorrectionBuffer(0, KV_CORRECT_OFFSET, nullptr, uint32_t(gain.size())));
 }
 

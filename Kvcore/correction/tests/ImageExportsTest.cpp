@@ -39,14 +39,18 @@ TEST_F(ImageExports, StatusCodes)
     std::vector<uint8_t> raw(2320 * 4, 100);
     for (uint8_t fill : {0x00, 0xFF}) {
         std::vector<uint8_t> out(2320 * 4 + 1, fill);
-        EXPECT_EQ(KV_ERROR_INVALID_HANDLE, KvImageCorrectData(nullptr, raw.data(), out.data(), 0, 0, 0, 0, 0, 8, 1, 0, 0));
+        EXPECT_EQ(KV_ERROR_INVALID_HANDLE,
+                  KvImageCorrectData(nullptr, raw.data(), out.data(), 0, 0, 0, 0, 0, 8, 1, 0, 0));
         EXPECT_EQ(KV_ERROR_INVALID_ARG, KvImageCorrectData(image, nullptr, out.data(), 0, 0, 0, 0, 0, 8, 1, 0, 0));
         EXPECT_EQ(KV_ERROR_INVALID_ARG, KvImageCorrectData(image, raw.data(), nullptr, 0, 0, 0, 0, 0, 8, 1, 0, 0));
-        EXPECT_EQ(KV_ERROR_INVALID_ARG, KvImageCorrectData(image, raw.data(), out.data(), 0, 0, 0, 0, 0, 2321, 1, 0, 0));
-        EXPECT_EQ(KV_ERROR_INVALID_ARG, KvImageCorrectData(image, raw.data(), out.data(), 0, 0, 0, 0, 0, 1, 1729, 0, 0));
+        EXPECT_EQ(KV_ERROR_INVALID_ARG,
+                  KvImageCorrectData(image, raw.data(), out.data(), 0, 0, 0, 0, 0, 2321, 1, 0, 0));
+        EXPECT_EQ(KV_ERROR_INVALID_ARG,
+                  KvImageCorrectData(image, raw.data(), out.data(), 0, 0, 0, 0, 0, 1, 1729, 0, 0));
         EXPECT_EQ(KV_ERROR_INVALID_ARG, KvImageCorrectData(image, raw.data(), out.data(), 0, 0, 0, 2313, 0, 8, 1, 1, 0))
             << "a window reaching beyond the sensor";
-        EXPECT_EQ(KV_ERROR_INVALID_ARG, KvImageCorrectData(image, raw.data(), out.data(), 0, 0, 0, 0, 1725, 8, 4, 1, 0));
+        EXPECT_EQ(KV_ERROR_INVALID_ARG,
+                  KvImageCorrectData(image, raw.data(), out.data(), 0, 0, 0, 0, 1725, 8, 4, 1, 0));
         EXPECT_EQ(std::vector<uint8_t>(out.size(), fill), out) << "refused calls write nothing";
         ASSERT_EQ(KV_SUCCESS, KvImageCorrectData(image, raw.data(), out.data(), 0, 0, 0, 2312, 1724, 8, 4, 3, 0));
         EXPECT_EQ(std::vector<uint8_t>(32, 100), std::vector<uint8_t>(out.begin(), out.begin() + 32));
@@ -80,9 +84,10 @@ TEST_F(ImageExports, MapsAreReadWhenTheIndexChanges)
     MakeCalibrationFolder();
     const std::string path = CalibrationFolder() + kOsPathSeparator + FileName(kCamera);
     auto writeItems = [&](uint8_t base) {
-        ASSERT_TRUE(CalibrationWriter()
-                        .Record(1, 8, 1, 8, CalibrationWriter::Items(8, 1, [base](uint32_t k, uint32_t) { return base + k; }))
-                        .WriteTo(path));
+        ASSERT_TRUE(
+            CalibrationWriter()
+                .Record(1, 8, 1, 8, CalibrationWriter::Items(8, 1, [base](uint32_t k, uint32_t) { return base + k; }))
+                .WriteTo(path));
     };
     writeItems(0x10);
     KvImageHandle image = nullptr;
@@ -91,8 +96,8 @@ TEST_F(ImageExports, MapsAreReadWhenTheIndexChanges)
     auto offsetInUse = [&](uint32_t index) {
         EXPECT_EQ(KV_SUCCESS, KvImageCorrectData(image, raw.data(), out.data(), index, 0, 0, 0, 0, 4, 1, 1, 0));
         std::vector<uint8_t> map(kVariant1MapSize);
-        EXPECT_EQ(KV_SUCCESS, KvImageGetCorrectionBuffer(image, index, KV_CORRECT_OFFSET, map.data(),
-                                                         uint32_t(map.size())));
+        EXPECT_EQ(KV_SUCCESS,
+                  KvImageGetCorrectionBuffer(image, index, KV_CORRECT_OFFSET, map.data(), uint32_t(map.size())));
         return int(map[0]);
     };
     EXPECT_EQ(0x15, offsetInUse(5));

@@ -80,8 +80,8 @@ protected:
     void SetRegistryDirectory(const std::string& directory)
     {
         HKEY key;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kHalvexKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                                 nullptr));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExA(HKEY_LOCAL_MACHINE, kHalvexKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
         RegSetValueExA(key, kDirectoryValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
                        DWORD(directory.size() + 1));
         RegCloseKey(key);

@@ -50,8 +50,10 @@ TEST_F(RealGrabber, EveryCameraOpensAndDescribesItself)
         const struct {
             int32_t item;
             uint32_t expected;
-        } items[] = {{KV_INFO_CAMERA_NUMBER, d.cameraNumber}, {KV_INFO_SENSOR_CLASS, d.sensorClass},
-                     {KV_INFO_WIDTH, d.width}, {KV_INFO_HEIGHT, d.height}};
+        } items[] = {{KV_INFO_CAMERA_NUMBER, d.cameraNumber},
+                     {KV_INFO_SENSOR_CLASS, d.sensorClass},
+                     {KV_INFO_WIDTH, d.width},
+                     {KV_INFO_HEIGHT, d.height}};
         for (const auto& item : items) {
             int32_t value = -1, value2 = -1;
             EXPECT_EQ(KV_SUCCESS, KvGetCameraInfo(camera, item.item, &value, &value2)) << "item " << item.item;
@@ -83,10 +85,10 @@ TEST_F(RealGrabber, ParametersHoldTheirPresentValuesWithinConsistentRanges)
             if (range == KV_SUCCESS) {
                 EXPECT_LE(minimum, maximum) << "parameter " << p;
                 const bool inside = value >= minimum && value <= maximum;
-                const bool excused = std::find(std::begin(mayStandOutside), std::end(mayStandOutside), p) !=
-                                     std::end(mayStandOutside);
-                EXPECT_TRUE(inside || excused) << "parameter " << p << " = " << value << " outside " << minimum
-                                               << ".." << maximum;
+                const bool excused =
+                    std::find(std::begin(mayStandOutside), std::end(mayStandOutside), p) != std::end(mayStandOutside);
+                EXPECT_TRUE(inside || excused)
+                    << "parameter " << p << " = " << value << " outside " << minimum << ".." << maximum;
                 if (!inside)
                     continue; // the driver refuses to send it again
             }

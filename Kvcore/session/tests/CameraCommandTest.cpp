@@ -20,9 +20,16 @@ protected:
 
 Writes StartWrites(uint8_t control, uint32_t postTriggerMinusOne)
 {
-    return {{26, 19}, {28, 0}, {29, 0}, {30, 0}, {31, 0},
-            {36, static_cast<uint8_t>(postTriggerMinusOne)}, {37, static_cast<uint8_t>(postTriggerMinusOne >> 8)},
-            {38, static_cast<uint8_t>(postTriggerMinusOne >> 16)}, {1, control}, {0, 0}};
+    return {{26, 19},
+            {28, 0},
+            {29, 0},
+            {30, 0},
+            {31, 0},
+            {36, static_cast<uint8_t>(postTriggerMinusOne)},
+            {37, static_cast<uint8_t>(postTriggerMinusOne >> 8)},
+            {38, static_cast<uint8_t>(postTriggerMinusOne >> 16)},
+            {1, control},
+            {0, 0}};
 }
 
 TEST_F(CommandTest, StartSendsTheRecordingSetUp)
@@ -36,7 +43,8 @@ TEST_F(CommandTest, StartSendsTheRecordingSetUp)
         ASSERT_EQ(KV_SUCCESS, camera_->SetParameter(KV_PARAM_POST_TRIGGER_FRAME, c.postTrigger, 0));
         cam().ClearLog();
         ASSERT_EQ(KV_SUCCESS, camera_->SendCommand(KV_CMD_START));
-        EXPECT_EQ(StartWrites(0x70, c.sent), cam().writes) << "PostTriggerFrame " << c.postTrigger << ": " << cam().frames;
+        EXPECT_EQ(StartWrites(0x70, c.sent), cam().writes)
+            << "PostTriggerFrame " << c.postTrigger << ": " << cam().frames;
     }
 
     ASSERT_EQ(KV_SUCCESS, camera_->SetParameter(KV_PARAM_RECORD_MODE, 0, 0));
@@ -71,8 +79,7 @@ TEST_F(CommandTest, ResetByClass)
 
     OpenReady(2, 2, 10); // old firmware: the left column of the sensor table
     ASSERT_EQ(KV_SUCCESS, camera_->SendCommand(KV_CMD_RESET));
-    EXPECT_EQ("W254=1 W254=0 W84=3 W85=8 W86=255 W87=15 W88=3 W89=8 W90=0 W91=0 W92=3 W93=0 B4 W116=8 ",
-              cam().frames);
+    EXPECT_EQ("W254=1 W254=0 W84=3 W85=8 W86=255 W87=15 W88=3 W89=8 W90=0 W91=0 W92=3 W93=0 B4 W116=8 ", cam().frames);
 
     OpenReady(2, 3, 12); // variant 3 overrides registers 84..95
     ASSERT_EQ(KV_SUCCESS, camera_->SendCommand(KV_CMD_RESET));

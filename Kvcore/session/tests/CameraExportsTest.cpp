@@ -154,10 +154,14 @@ TEST_F(CameraExports, RefusalsChangeNothingOnTheCamera)
         uint32_t value;
         KvStatus expected;
     } cases[] = {
-        {KV_PARAM_EXPOSURE, 10000, KV_ERROR_INVALID_VALUE}, {KV_PARAM_EXPOSURE, 0, KV_ERROR_INVALID_VALUE},
-        {16, 0, KV_ERROR_INVALID_ID},                       {-1, 0, KV_ERROR_INVALID_ID},
-        {16, 1, KV_ERROR_INVALID_VALUE},                    {-1, 1, KV_ERROR_INVALID_VALUE},
-        {KV_PARAM_OVERLAP_ROW, 1728, KV_ERROR_INVALID_VALUE}, {KV_PARAM_OVERLAP_ROW, 0, KV_ERROR_INVALID_ID},
+        {KV_PARAM_EXPOSURE, 10000, KV_ERROR_INVALID_VALUE},
+        {KV_PARAM_EXPOSURE, 0, KV_ERROR_INVALID_VALUE},
+        {16, 0, KV_ERROR_INVALID_ID},
+        {-1, 0, KV_ERROR_INVALID_ID},
+        {16, 1, KV_ERROR_INVALID_VALUE},
+        {-1, 1, KV_ERROR_INVALID_VALUE},
+        {KV_PARAM_OVERLAP_ROW, 1728, KV_ERROR_INVALID_VALUE},
+        {KV_PARAM_OVERLAP_ROW, 0, KV_ERROR_INVALID_ID},
         {KV_PARAM_ROW_MASK, 0, KV_ERROR_INVALID_ARG},
     };
     for (const auto& c : cases)
@@ -211,19 +215,19 @@ TEST_F(CameraExports, ConfigurationFileAcrossOpens)
     ASSERT_NE(nullptr, camera);
     Close(camera);
     EXPECT_EQ(AsStoredText("<Torvik-Configuration>\n"
-                            "  <Exposure>5000</Exposure>\n"
-                            "  <Period>10000</Period>\n"
-                            "  <Gain>0</Gain>\n"
-                            "  <RecordMode>1</RecordMode>\n"
-                            "  <SyncInCfg>0</SyncInCfg>\n"
-                            "  <ExpMode>0</ExpMode>\n"
-                            "  <PixGain>0</PixGain>\n"
-                            "  <ROIMode>0</ROIMode>\n"
-                            "  <ROI-Y0>0</ROI-Y0>\n"
-                            "  <ROI-Y1>1727</ROI-Y1>\n"
-                            "  <TriggerInCfg>0</TriggerInCfg>\n"
-                            "  <PostTriggerFrame>0</PostTriggerFrame>\n"
-                            "</Torvik-Configuration>\n"),
+                           "  <Exposure>5000</Exposure>\n"
+                           "  <Period>10000</Period>\n"
+                           "  <Gain>0</Gain>\n"
+                           "  <RecordMode>1</RecordMode>\n"
+                           "  <SyncInCfg>0</SyncInCfg>\n"
+                           "  <ExpMode>0</ExpMode>\n"
+                           "  <PixGain>0</PixGain>\n"
+                           "  <ROIMode>0</ROIMode>\n"
+                           "  <ROI-Y0>0</ROI-Y0>\n"
+                           "  <ROI-Y1>1727</ROI-Y1>\n"
+                           "  <TriggerInCfg>0</TriggerInCfg>\n"
+                           "  <PostTriggerFrame>0</PostTriggerFrame>\n"
+                           "</Torvik-Configuration>\n"),
               ReadFileText(ConfigPath(910001)));
 
     // The value is read after the first ">", and "<Exposure>" is searched before "<Period>".
@@ -286,8 +290,8 @@ TEST_F(CameraExports, StartStopTriggerReset)
     const struct {
         uint32_t postTrigger;
         const char* sent;
-    } cases[] = {{0, "36=0 37=0 38=0 "}, {1, "36=0 37=0 38=0 "}, {256, "36=255 37=0 38=0 "},
-                 {16777217u, "36=0 37=0 38=0 "}};
+    } cases[] = {
+        {0, "36=0 37=0 38=0 "}, {1, "36=0 37=0 38=0 "}, {256, "36=255 37=0 38=0 "}, {16777217u, "36=0 37=0 38=0 "}};
     for (const auto& c : cases) {
         ASSERT_EQ(KV_SUCCESS, KvSetParameter(camera, KV_PARAM_POST_TRIGGER_FRAME, c.postTrigger, 0));
         const uint32_t before = WriteCount(*sim_, 0);

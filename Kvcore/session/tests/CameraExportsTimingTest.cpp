@@ -14,9 +14,9 @@ namespace {
 
 struct LineRate {
     const char* name;
-    uint32_t preferred; // KV_SYSPARAM_BAUD_RATE; 0: left as the driver starts
-    uint32_t mask;      // the camera's supported baud-rate codes
-    uint32_t code;      // the rate the port runs at after discovery and open
+    uint32_t preferred;   // KV_SYSPARAM_BAUD_RATE; 0: left as the driver starts
+    uint32_t mask;        // the camera's supported baud-rate codes
+    uint32_t code;        // the rate the port runs at after discovery and open
     KvStatus eepromWrite; // what writing the whole EEPROM image returns at this rate
 };
 
@@ -35,7 +35,9 @@ std::string TimedIni(uint32_t mask, uint32_t latencyMs = 2)
     return "[device]\n"
            "ports = 2\n"
            "wire_timing = on\n"
-           "reply_latency_ms = " + std::to_string(latencyMs) + "\n"
+           "reply_latency_ms = " +
+           std::to_string(latencyMs) +
+           "\n"
            "reply_chunk_bytes = 64\n"
            "reply_chunk_gap_ms = 1\n"
            "[port0]\n"
@@ -180,8 +182,8 @@ TEST_P(CameraExportsTimedFaults, LineFaultsGiveTheirStatusWithinTheTimeOuts)
     const struct {
         const char* name;
         uint32_t fault;
-        int32_t status;     // what KvGetStatus reports (kAny: whatever the noise says)
-        KvStatus eeprom;    // KvReadWriteEEPROM, reading
+        int32_t status;  // what KvGetStatus reports (kAny: whatever the noise says)
+        KvStatus eeprom; // KvReadWriteEEPROM, reading
     } cases[] = {
         {"none", 0, 0, KV_SUCCESS},
         {"no_answer", SIM_FAULT_NO_ANSWER, 1, KV_ERROR_DEVICE},

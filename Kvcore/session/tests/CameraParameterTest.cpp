@@ -115,7 +115,7 @@ TEST_F(ParameterTest, ExposureAndPeriodWriteTheTimingRegisters)
     OpenReady(2, 2, 12);
     ASSERT_EQ(KV_SUCCESS, camera_->SetParameter(KV_PARAM_EXPOSURE, 5000, 0));
     // idle = 24930 - 12500 - 2 = 12428 (0x308C); count = 24927 (0x615F)
-    const std::vector<FakeWrite> expected = {{4, 0x8C}, {5, 0x30}, {6, 0}, {7, 0},
+    const std::vector<FakeWrite> expected = {{4, 0x8C},  {5, 0x30},  {6, 0},  {7, 0},
                                              {40, 0x5F}, {41, 0x61}, {42, 0}, {43, 0}};
     EXPECT_EQ(expected, cam().writes) << cam().frames;
 
@@ -157,8 +157,8 @@ TEST_F(ParameterTest, ControlRegisterBits)
     } steps[] = {
         {KV_PARAM_SYNC_IN_CFG, 3, 0x73}, {KV_PARAM_SYNC_IN_CFG, 4, 0x77}, {KV_PARAM_SYNC_IN_CFG, 2, 0x75},
         {KV_PARAM_SYNC_IN_CFG, 0, 0x74}, // 0 clears bit 0 only
-        {KV_PARAM_SYNC_IN_CFG, 1, 0x71}, {KV_PARAM_EXP_MODE, 1, 0x79},   {KV_PARAM_RECORD_MODE, 0, 0x19},
-        {KV_PARAM_ROI_MODE, 1, 0x99},    {KV_PARAM_ROI_MODE, 0, 0x19},   {KV_PARAM_EXP_MODE, 0, 0x11},
+        {KV_PARAM_SYNC_IN_CFG, 1, 0x71}, {KV_PARAM_EXP_MODE, 1, 0x79},    {KV_PARAM_RECORD_MODE, 0, 0x19},
+        {KV_PARAM_ROI_MODE, 1, 0x99},    {KV_PARAM_ROI_MODE, 0, 0x19},    {KV_PARAM_EXP_MODE, 0, 0x11},
         {KV_PARAM_RECORD_MODE, 1, 0x71},
     };
     for (const Step& s : steps) {
@@ -202,8 +202,8 @@ TEST_F(ParameterTest, RowMaskSendsTheRowList)
     const uintptr_t address = reinterpret_cast<uintptr_t>(mask.data());
     ASSERT_EQ(KV_SUCCESS, camera_->SetParameter(KV_PARAM_ROW_MASK, static_cast<uint32_t>(address),
                                                 static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32)));
-    EXPECT_EQ((std::vector<FakeWrite>{{104, 1}, {105, 3}, {106, 0}, {105, 0x2C}, {106, 1},
-                                      {12, 0}, {13, 0}, {16, 1}, {17, 0}}),
+    EXPECT_EQ((std::vector<FakeWrite>{
+                  {104, 1}, {105, 3}, {106, 0}, {105, 0x2C}, {106, 1}, {12, 0}, {13, 0}, {16, 1}, {17, 0}}),
               cam().writes)
         << cam().frames;
     EXPECT_EQ(0u, Get(KV_PARAM_ROI_Y0)) << "the stored range keeps its values";

@@ -19,8 +19,8 @@ std::string W(int reg, int value)
 // The class-2 sensor set-up with the table column of firmware 11 and later, then the set-up word 802.
 std::string Class2SetupNewFirmware()
 {
-    return W(84, 3) + W(85, 8) + W(86, 255) + W(87, 8) + W(88, 129) + W(89, 15) + W(90, 0) + W(91, 0) +
-           W(92, 1) + W(93, 0) + "B4 " + W(116, 8);
+    return W(84, 3) + W(85, 8) + W(86, 255) + W(87, 8) + W(88, 129) + W(89, 15) + W(90, 0) + W(91, 0) + W(92, 1) +
+           W(93, 0) + "B4 " + W(116, 8);
 }
 
 class SessionTest : public CameraRig {};
@@ -33,13 +33,13 @@ TEST_F(SessionTest, Class2OpenSequence)
     EXPECT_EQ(1u, camera_->m_desc.isOpen);
 
     const std::string strobe = W(254, 1) + W(254, 0);
-    const std::string expected = "B4 B4 " + W(116, 7) +            // information block
+    const std::string expected = "B4 B4 " + W(116, 7) +              // information block
                                  strobe + Class2SetupNewFirmware() + // (bias load here: register 8)
-                                 strobe + Class2SetupNewFirmware() + Class2SetupNewFirmware() +
-                                 W(4, 0x8C) + W(5, 0x30) + W(6, 0) + W(7, 0) + // idle 12428
+                                 strobe + Class2SetupNewFirmware() + Class2SetupNewFirmware() + W(4, 0x8C) +
+                                 W(5, 0x30) + W(6, 0) + W(7, 0) +                  // idle 12428
                                  W(40, 0x5F) + W(41, 0x61) + W(42, 0) + W(43, 0) + // 24927
-                                 W(1, 0x70) + W(1, 0x70) + W(44, 2) + W(1, 0x70) + W(2, 1) + W(1, 0x70) +
-                                 W(12, 0) + W(13, 0) + W(16, 0xBF) + W(17, 6);
+                                 W(1, 0x70) + W(1, 0x70) + W(44, 2) + W(1, 0x70) + W(2, 1) + W(1, 0x70) + W(12, 0) +
+                                 W(13, 0) + W(16, 0xBF) + W(17, 6);
     EXPECT_EQ(expected, fake_[0].frames);
     ASSERT_EQ(2u + 3u, fake_[0].blocks.size());
     EXPECT_EQ((std::vector<uint8_t>{0x22, 0x03, 0, 0}), fake_[0].blocks[2]) << "set-up word 802";
@@ -212,7 +212,7 @@ TEST_F(SessionTest, BaudRateAtOpen)
         int32_t result;
         uint32_t expected;
     } cases[] = {
-        {8, 0x1F, 0, 8},     {8, 0x17, 0, 16}, {8, 0x06, 0, 4}, {8, 0x01, 0, 1},
+        {8, 0x1F, 0, 8},         {8, 0x17, 0, 16}, {8, 0x06, 0, 4}, {8, 0x01, 0, 1},
         {0x108, 0x0F, 0, 0x108}, {0, 0xFF, 0, 16}, {8, 0x00, 0, 1}, {8, 0x1F, CL_ERR_TIMEOUT, 0},
     };
     for (const auto& c : cases) {

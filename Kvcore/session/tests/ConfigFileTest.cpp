@@ -161,12 +161,18 @@ TEST_F(ConfigFileTest, TwoElementsOnALineGoToTheOneSearchedFirst)
         const char* tag;
     };
     const Element documentedOrder[KV_STORED_COUNT] = {
-        {KV_STORED_EXPOSURE, "Exposure"},       {KV_STORED_PERIOD, "Period"},
-        {KV_STORED_GAIN, "Gain"},               {KV_STORED_RECORD_MODE, "RecordMode"},
-        {KV_STORED_SYNC_IN_CFG, "SyncInCfg"},   {KV_STORED_ROI_MODE, "ROIMode"},
-        {KV_STORED_ROI_Y0, "ROI-Y0"},           {KV_STORED_ROI_Y1, "ROI-Y1"},
-        {KV_STORED_EXP_MODE, "ExpMode"},        {KV_STORED_PIX_GAIN, "PixGain"},
-        {KV_STORED_TRIGGER_IN_CFG, "TriggerInCfg"}, {KV_STORED_POST_TRIGGER_FRAME, "PostTriggerFrame"},
+        {KV_STORED_EXPOSURE, "Exposure"},
+        {KV_STORED_PERIOD, "Period"},
+        {KV_STORED_GAIN, "Gain"},
+        {KV_STORED_RECORD_MODE, "RecordMode"},
+        {KV_STORED_SYNC_IN_CFG, "SyncInCfg"},
+        {KV_STORED_ROI_MODE, "ROIMode"},
+        {KV_STORED_ROI_Y0, "ROI-Y0"},
+        {KV_STORED_ROI_Y1, "ROI-Y1"},
+        {KV_STORED_EXP_MODE, "ExpMode"},
+        {KV_STORED_PIX_GAIN, "PixGain"},
+        {KV_STORED_TRIGGER_IN_CFG, "TriggerInCfg"},
+        {KV_STORED_POST_TRIGGER_FRAME, "PostTriggerFrame"},
     };
     for (int i = 0; i + 1 < KV_STORED_COUNT; ++i) {
         const Element& first = documentedOrder[i];

@@ -20,12 +20,12 @@ struct FakeWrite {
 
 struct FakeCamera {
     uint8_t registers[256] = {};
-    uint8_t status = 0;            // what a read of register 0 answers when not busy
-    uint8_t info[512] = {};        // what command 7 sends
-    uint8_t eeprom[512] = {};      // what command 6 programmed
-    bool answers = true;           // false: every read times out
-    bool answersRegisters = true;  // false: register reads (not the block) time out
-    int busyPolls = 0;             // status reads that answer busy after command 2 or 6
+    uint8_t status = 0;           // what a read of register 0 answers when not busy
+    uint8_t info[512] = {};       // what command 7 sends
+    uint8_t eeprom[512] = {};     // what command 6 programmed
+    bool answers = true;          // false: every read times out
+    bool answersRegisters = true; // false: register reads (not the block) time out
+    int busyPolls = 0;            // status reads that answer busy after command 2 or 6
     int busyPerCommand = 0;
     bool busyForever = false;
     uint32_t supportedBaud = 0x1F;
@@ -36,10 +36,10 @@ struct FakeCamera {
     int closes = 0;
     const char* portIdentifier = "fake port";
 
-    std::vector<FakeWrite> writes;             // every register write, in order
-    std::vector<std::vector<uint8_t>> blocks;  // data of every block frame, in order
-    std::deque<uint8_t> pending;               // reply bytes not yet read
-    std::string frames;                        // a readable log: "W1=16 R0 B4 ..."
+    std::vector<FakeWrite> writes;            // every register write, in order
+    std::vector<std::vector<uint8_t>> blocks; // data of every block frame, in order
+    std::deque<uint8_t> pending;              // reply bytes not yet read
+    std::string frames;                       // a readable log: "W1=16 R0 B4 ..."
 
     // The writes of one register, in order.
     std::vector<uint8_t> WritesTo(uint8_t reg) const;

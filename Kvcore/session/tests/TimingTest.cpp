@@ -14,13 +14,29 @@ TEST(KvMulDiv, RoundsHalvesAwayFromZeroAndReportsOverflowAsMinusOne)
     struct Case {
         int32_t number, numerator, denominator, expected;
     } cases[] = {
-        {1, 1, 2, 1},           {3, 1, 2, 2},          {5, 1, 2, 3},           {-5, 1, 2, -3},
-        {5, -1, 2, -3},         {5, 1, -2, -3},        {-5, -1, -2, -3},       {-5, -1, 2, 3},
-        {7, 1, 3, 2},           {8, 1, 3, 3},          {-8, 1, 3, -3},         {0, -7, 3, 0},
-        {10, 10, 0, -1},        {0, 0, 0, -1},         {INT32_MAX, 2, 1, -1},  {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
-        {INT32_MIN, 1, 1, -1},  {INT32_MIN, 1, 2, -1073741824}, {INT32_MIN, -1, 2, 1073741824},
-        {-INT32_MAX, 1, 1, -INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN, -1},
-        {65536, 65536, 4, 1073741824}, {46341, 46341, 1, -1},
+        {1, 1, 2, 1},
+        {3, 1, 2, 2},
+        {5, 1, 2, 3},
+        {-5, 1, 2, -3},
+        {5, -1, 2, -3},
+        {5, 1, -2, -3},
+        {-5, -1, -2, -3},
+        {-5, -1, 2, 3},
+        {7, 1, 3, 2},
+        {8, 1, 3, 3},
+        {-8, 1, 3, -3},
+        {0, -7, 3, 0},
+        {10, 10, 0, -1},
+        {0, 0, 0, -1},
+        {INT32_MAX, 2, 1, -1},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN, 1, 1, -1},
+        {INT32_MIN, 1, 2, -1073741824},
+        {INT32_MIN, -1, 2, 1073741824},
+        {-INT32_MAX, 1, 1, -INT32_MAX},
+        {INT32_MIN, INT32_MIN, INT32_MIN, -1},
+        {65536, 65536, 4, 1073741824},
+        {46341, 46341, 1, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, KvMulDiv(c.number, c.numerator, c.denominator))

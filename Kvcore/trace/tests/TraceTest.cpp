@@ -40,7 +40,8 @@ struct PortTraffic {
 // "serial libclsersim.so port 0 clSerialWrite ... sent [01 BF] -> 0 (...)"
 PortTraffic DriverTraffic(const std::vector<std::string>& lines)
 {
-    static const std::regex call(R"(serial \S+ port (\d+) (clSerialWrite|clSerialRead) .*?(sent|received) \[([0-9A-F ]+)\])");
+    static const std::regex call(
+        R"(serial \S+ port (\d+) (clSerialWrite|clSerialRead) .*?(sent|received) \[([0-9A-F ]+)\])");
     PortTraffic traffic;
     for (const std::string& line : lines) {
         std::smatch m;
@@ -117,7 +118,8 @@ TEST_F(DriverTrace, ShowsEveryByteTheCameraSawAndEveryExportCall)
             const size_t first = traced.size() - camera.size();
             // The camera's record shows the first 32 bytes of a write and 16 of a read.
             for (size_t i = 0; i < camera.size(); ++i)
-                EXPECT_EQ(camera[i], traced[first + i].substr(0, camera[i].size())) << "port " << port << ", exchange " << i;
+                EXPECT_EQ(camera[i], traced[first + i].substr(0, camera[i].size()))
+                    << "port " << port << ", exchange " << i;
         }
     }
 

@@ -43,8 +43,8 @@ int main(int argc, char** argv)
     KvImageHandle image = NULL;
     KvStatus status = KvImageOpen(camera, variant, &image);
     if (status == KV_SUCCESS)
-        status = KvImageCorrectData(image, raw, out, offsetIndex, gainIndex, repairRow, left, top, width, height,
-                                    flags, lowerRowsOffset);
+        status = KvImageCorrectData(image, raw, out, offsetIndex, gainIndex, repairRow, left, top, width, height, flags,
+                                    lowerRowsOffset);
     if (status != KV_SUCCESS) {
         fprintf(stderr, "status %d\n", status);
         return 1;

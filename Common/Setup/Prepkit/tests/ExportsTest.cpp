@@ -14,11 +14,12 @@ struct ExportArity {
 };
 
 const ExportArity kExports[] = {
-    {"UpdateEnvValue", 2},     {"UpdateEnvPath", 3},       {"GetEnvAppDataPath", 2},   {"GetCameraFilesSrc", 4},
-    {"GetCameraFilesDst", 2},  {"GetWrongCalibFileNo", 0}, {"IsNIDAQInstalled", 0},    {"IsNIIMAQInstalled", 2},
-    {"IsMatlabInstalled", 3},  {"IsLabVIEWInstalled", 4},  {"IsCEAppMgrInstalled", 2}, {"IsTecplotInstalled", 2},
-    {"IsSaperaInstalled", 2},  {"IsBitflowInstalled", 2},  {"IsVersionOK", 3},         {"IsVarnelInstalled", 4},
-    {"IsVarnelDatabasePathSet", 2}, {"FirewallAddApplication", 2},
+    {"UpdateEnvValue", 2},     {"UpdateEnvPath", 3},           {"GetEnvAppDataPath", 2},
+    {"GetCameraFilesSrc", 4},  {"GetCameraFilesDst", 2},       {"GetWrongCalibFileNo", 0},
+    {"IsNIDAQInstalled", 0},   {"IsNIIMAQInstalled", 2},       {"IsMatlabInstalled", 3},
+    {"IsLabVIEWInstalled", 4}, {"IsCEAppMgrInstalled", 2},     {"IsTecplotInstalled", 2},
+    {"IsSaperaInstalled", 2},  {"IsBitflowInstalled", 2},      {"IsVersionOK", 3},
+    {"IsVarnelInstalled", 4},  {"IsVarnelDatabasePathSet", 2}, {"FirewallAddApplication", 2},
 };
 
 #if defined(__i386__)
@@ -28,23 +29,22 @@ const ExportArity kExports[] = {
 int StackDrift(FARPROC function, int count)
 {
     int drift;
-    __asm__ volatile(
-        "movl %%esp, %%esi\n\t"
-        "movl %[count], %%ecx\n\t"
-        "1:\n\t"
-        "testl %%ecx, %%ecx\n\t"
-        "jz 2f\n\t"
-        "pushl $0\n\t"
-        "decl %%ecx\n\t"
-        "jmp 1b\n\t"
-        "2:\n\t"
-        "call *%[function]\n\t"
-        "movl %%esp, %%eax\n\t"
-        "subl %%esi, %%eax\n\t"
-        "movl %%esi, %%esp\n\t"
-        : "=a"(drift)
-        : [function] "r"(function), [count] "g"(count)
-        : "ecx", "edx", "esi", "memory", "cc");
+    __asm__ volatile("movl %%esp, %%esi\n\t"
+                     "movl %[count], %%ecx\n\t"
+                     "1:\n\t"
+                     "testl %%ecx, %%ecx\n\t"
+                     "jz 2f\n\t"
+                     "pushl $0\n\t"
+                     "decl %%ecx\n\t"
+                     "jmp 1b\n\t"
+                     "2:\n\t"
+                     "call *%[function]\n\t"
+                     "movl %%esp, %%eax\n\t"
+                     "subl %%esi, %%eax\n\t"
+                     "movl %%esi, %%esp\n\t"
+                     : "=a"(drift)
+                     : [function] "r"(function), [count] "g"(count)
+                     : "ecx", "edx", "esi", "memory", "cc");
     return drift;
 }
 #endif

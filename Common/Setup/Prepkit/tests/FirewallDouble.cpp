@@ -170,7 +170,8 @@ public:
     {
         Trace("profile.get_AuthorizedApplications");
         *applications = nullptr;
-        HRESULT hr = Outcome(++g_applicationsCalls == 1 ? FW_STEP_GET_APPLICATIONS_CHECK : FW_STEP_GET_APPLICATIONS_ADD);
+        HRESULT hr =
+            Outcome(++g_applicationsCalls == 1 ? FW_STEP_GET_APPLICATIONS_CHECK : FW_STEP_GET_APPLICATIONS_ADD);
         if (SUCCEEDED(hr))
             *applications = new FwApplications();
         return hr;

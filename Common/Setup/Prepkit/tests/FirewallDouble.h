@@ -10,13 +10,13 @@
 // The steps that a scenario can make fail, in the order the library reaches them.
 enum FwStep {
     FW_STEP_NONE = 0,
-    FW_STEP_CREATE_MANAGER,          // CoCreateInstance of the manager
+    FW_STEP_CREATE_MANAGER, // CoCreateInstance of the manager
     FW_STEP_GET_LOCAL_POLICY,
     FW_STEP_GET_CURRENT_PROFILE,
-    FW_STEP_GET_APPLICATIONS_CHECK,  // first get_AuthorizedApplications (the check)
+    FW_STEP_GET_APPLICATIONS_CHECK, // first get_AuthorizedApplications (the check)
     FW_STEP_GET_ENABLED,
-    FW_STEP_GET_APPLICATIONS_ADD,    // second get_AuthorizedApplications (the addition)
-    FW_STEP_CREATE_ENTRY,            // CoCreateInstance of the entry object
+    FW_STEP_GET_APPLICATIONS_ADD, // second get_AuthorizedApplications (the addition)
+    FW_STEP_CREATE_ENTRY,         // CoCreateInstance of the entry object
     FW_STEP_PUT_IMAGE_FILE_NAME,
     FW_STEP_PUT_NAME,
     FW_STEP_ADD,

@@ -28,9 +28,18 @@ std::string Line(const char* format, const char* text)
     return line;
 }
 
-std::string Enabled(const char* path) { return Line("Authorized application %s is enabled in the firewall.\n", path); }
-std::string Disabled(const char* path) { return Line("Authorized application %s is disabled in the firewall.\n", path); }
-std::string NowEnabled(const char* path) { return Line("Authorized application %s is now enabled in the firewall.\n", path); }
+std::string Enabled(const char* path)
+{
+    return Line("Authorized application %s is enabled in the firewall.\n", path);
+}
+std::string Disabled(const char* path)
+{
+    return Line("Authorized application %s is disabled in the firewall.\n", path);
+}
+std::string NowEnabled(const char* path)
+{
+    return Line("Authorized application %s is now enabled in the firewall.\n", path);
+}
 
 // Registers the double for both classes (HKEY_LOCAL_MACHINE\Software\Classes, the class store
 // COM reads, in this process's registry view) and puts the previous registration back after.
@@ -43,8 +52,8 @@ protected:
         module_ = LoadLibraryA(path.c_str());
         ASSERT_NE(nullptr, module_) << path;
         reset_ = reinterpret_cast<FwDoubleResetFn>(reinterpret_cast<void*>(GetProcAddress(module_, "FwDoubleReset")));
-        getReport_ =
-            reinterpret_cast<FwDoubleGetReportFn>(reinterpret_cast<void*>(GetProcAddress(module_, "FwDoubleGetReport")));
+        getReport_ = reinterpret_cast<FwDoubleGetReportFn>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "FwDoubleGetReport")));
         ASSERT_NE(nullptr, reset_);
         ASSERT_NE(nullptr, getReport_);
         for (const char* clsid : kFirewallClasses) {
@@ -96,22 +105,50 @@ TEST_F(FirewallDoubleTest, EveryBranchPrintsItsLinesAndReleasesEverything)
         {"enabled", {FW_STEP_NONE, S_OK, TRUE, TRUE}, kName, 1, Enabled(kPath), 0},
         {"disabled", {FW_STEP_NONE, S_OK, TRUE, FALSE}, kName, 1, Disabled(kPath) + NowEnabled(kPath), 1},
         {"not listed", {FW_STEP_NONE, S_OK, FALSE, FALSE}, kName, 1, Disabled(kPath) + NowEnabled(kPath), 1},
-        {"empty name", {FW_STEP_NONE, S_OK, FALSE, FALSE}, "", 0,
-         Disabled(kPath) + "SysAllocString failed: 0x8007000e\n", 0},
+        {"empty name",
+         {FW_STEP_NONE, S_OK, FALSE, FALSE},
+         "",
+         0,
+         Disabled(kPath) + "SysAllocString failed: 0x8007000e\n",
+         0},
         {"manager", {FW_STEP_CREATE_MANAGER, kCode, FALSE, FALSE}, kName, 0, "CoCreateInstance failed: " + failure, 0},
         {"policy", {FW_STEP_GET_LOCAL_POLICY, kCode, FALSE, FALSE}, kName, 0, "get_LocalPolicy failed: " + failure, 0},
-        {"profile", {FW_STEP_GET_CURRENT_PROFILE, kCode, FALSE, FALSE}, kName, 0,
-         "get_CurrentProfile failed: " + failure, 0},
-        {"collection for the check", {FW_STEP_GET_APPLICATIONS_CHECK, kCode, FALSE, FALSE}, kName, 0,
-         "get_AuthorizedApplications failed: " + failure + "WindowsFirewallAppIsEnabled failed: " + failure, 0},
-        {"enabled flag", {FW_STEP_GET_ENABLED, kCode, TRUE, FALSE}, kName, 0,
-         "get_Enabled failed: " + failure + "WindowsFirewallAppIsEnabled failed: " + failure, 0},
-        {"collection for the addition", {FW_STEP_GET_APPLICATIONS_ADD, kCode, FALSE, FALSE}, kName, 0,
-         Disabled(kPath) + "get_AuthorizedApplications failed: " + failure, 0},
-        {"entry", {FW_STEP_CREATE_ENTRY, kCode, FALSE, FALSE}, kName, 0,
-         Disabled(kPath) + "CoCreateInstance failed: " + failure, 0},
-        {"image file name", {FW_STEP_PUT_IMAGE_FILE_NAME, kCode, FALSE, FALSE}, kName, 0,
-         Disabled(kPath) + "put_ProcessImageFileName failed: " + failure, 0},
+        {"profile",
+         {FW_STEP_GET_CURRENT_PROFILE, kCode, FALSE, FALSE},
+         kName,
+         0,
+         "get_CurrentProfile failed: " + failure,
+         0},
+        {"collection for the check",
+         {FW_STEP_GET_APPLICATIONS_CHECK, kCode, FALSE, FALSE},
+         kName,
+         0,
+         "get_AuthorizedApplications failed: " + failure + "WindowsFirewallAppIsEnabled failed: " + failure,
+         0},
+        {"enabled flag",
+         {FW_STEP_GET_ENABLED, kCode, TRUE, FALSE},
+         kName,
+         0,
+         "get_Enabled failed: " + failure + "WindowsFirewallAppIsEnabled failed: " + failure,
+         0},
+        {"collection for the addition",
+         {FW_STEP_GET_APPLICATIONS_ADD, kCode, FALSE, FALSE},
+         kName,
+         0,
+         Disabled(kPath) + "get_AuthorizedApplications failed: " + failure,
+         0},
+        {"entry",
+         {FW_STEP_CREATE_ENTRY, kCode, FALSE, FALSE},
+         kName,
+         0,
+         Disabled(kPath) + "CoCreateInstance failed: " + failure,
+         0},
+        {"image file name",
+         {FW_STEP_PUT_IMAGE_FILE_NAME, kCode, FALSE, FALSE},
+         kName,
+         0,
+         Disabled(kPath) + "put_ProcessImageFileName failed: " + failure,
+         0},
         {"name", {FW_STEP_PUT_NAME, kCode, FALSE, FALSE}, kName, 0, Disabled(kPath) + "put_Name failed: " + failure, 0},
         {"add", {FW_STEP_ADD, kCode, FALSE, FALSE}, kName, 0, Disabled(kPath) + "Add failed: " + failure, 0},
     };
@@ -133,11 +170,12 @@ TEST_F(FirewallDoubleTest, AdditionUsesAndReleasesTheObjectsInOrder)
     std::string printed;
     FwReport report;
     ASSERT_EQ(1, Run({FW_STEP_NONE, S_OK, TRUE, FALSE}, kPath, kName, &printed, &report));
-    EXPECT_STREQ("manager.create manager.get_LocalPolicy policy.get_CurrentProfile policy.free manager.free "
-                 "profile.get_AuthorizedApplications applications.Item listed.get_Enabled listed.free applications.free "
-                 "profile.get_AuthorizedApplications entry.create entry.put_ProcessImageFileName entry.put_Name "
-                 "applications.Add entry.free applications.free profile.free",
-                 report.trace);
+    EXPECT_STREQ(
+        "manager.create manager.get_LocalPolicy policy.get_CurrentProfile policy.free manager.free "
+        "profile.get_AuthorizedApplications applications.Item listed.get_Enabled listed.free applications.free "
+        "profile.get_AuthorizedApplications entry.create entry.put_ProcessImageFileName entry.put_Name "
+        "applications.Add entry.free applications.free profile.free",
+        report.trace);
     EXPECT_STREQ(L"C:\\Program Files\\Torvik\\kvtool.exe", report.itemPath);
     EXPECT_STREQ(L"C:\\Program Files\\Torvik\\kvtool.exe", report.imagePath);
     EXPECT_STREQ(L"Torvik camera tool", report.name);
@@ -151,8 +189,8 @@ TEST_F(FirewallDoubleTest, PathsAndNamesBeyondTheWideAreaAreRefused)
     std::string tooLong = "C:\\" + std::string(253, 'p') + ".exe"; // 260
     std::string printed;
     FwReport report;
-    EXPECT_EQ(1, Run({FW_STEP_NONE, S_OK, FALSE, FALSE}, longest.c_str(), std::string(259, 'n').c_str(), &printed,
-                     &report));
+    EXPECT_EQ(
+        1, Run({FW_STEP_NONE, S_OK, FALSE, FALSE}, longest.c_str(), std::string(259, 'n').c_str(), &printed, &report));
     EXPECT_EQ(Disabled(longest.c_str()) + NowEnabled(longest.c_str()), printed);
     EXPECT_EQ(0, Run({FW_STEP_NONE, S_OK, FALSE, FALSE}, tooLong.c_str(), kName, &printed, &report));
     EXPECT_EQ("", printed);

@@ -197,8 +197,8 @@ bool ScopedRegValue::Read(DWORD* type, std::string* data) const
     bool found = RegQueryValueExA(key, name, nullptr, type, nullptr, &size) == ERROR_SUCCESS;
     if (found) {
         data->assign(size, '\0');
-        found = RegQueryValueExA(key, name, nullptr, type, reinterpret_cast<BYTE*>(&(*data)[0]), &size) ==
-            ERROR_SUCCESS;
+        found =
+            RegQueryValueExA(key, name, nullptr, type, reinterpret_cast<BYTE*>(&(*data)[0]), &size) == ERROR_SUCCESS;
         data->resize(size);
     }
     RegCloseKey(key);

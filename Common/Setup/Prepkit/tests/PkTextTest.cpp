@@ -78,8 +78,9 @@ TEST(PkParseMajorMinor, VersionNames)
         const char* name;
         int value;
     } const cases[] = {
-        {"7.10", 710}, {"7.9", 709}, {"8.0", 800}, {"12", 1200}, {"R2010a", 0}, {"7.R", 700}, {".5", 5},
-        {"21474836.47", 2147483647}, {"21474836.48", 0}, {"99999999999.1", 0}, {"", 0},
+        {"7.10", 710},      {"7.9", 709},         {"8.0", 800}, {"12", 1200},
+        {"R2010a", 0},      {"7.R", 700},         {".5", 5},    {"21474836.47", 2147483647},
+        {"21474836.48", 0}, {"99999999999.1", 0}, {"", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.value, PkParseMajorMinor(Exact(c.name).get())) << c.name;
@@ -94,8 +95,8 @@ TEST(PkVersionValue, ReadsNoFurtherThanTheText)
     struct {
         const char* text;
         int value;
-    } const cases[] = {{"2.01.05", 20105}, {"9.99.99", 99999}, {"0.00.00", 0}, {"1.23.45", 12345},
-                       {"6.78.90", 67890}, {"9-09-09 rc", 90909}};
+    } const cases[] = {{"2.01.05", 20105}, {"9.99.99", 99999}, {"0.00.00", 0},
+                       {"1.23.45", 12345}, {"6.78.90", 67890}, {"9-09-09 rc", 90909}};
     for (const auto& c : cases) {
         value = -1;
         EXPECT_TRUE(PkVersionValue(Exact(c.text).get(), &value)) << c.text;

@@ -94,12 +94,8 @@ struct LabVIEWCase {
 TEST(IsLabVIEWInstalled, PathDecidesVersionIsWrittenWhenReadable)
 {
     const LabVIEWCase cases[] = {
-        {"C:\\LabVIEW 8.6", "8.6", 1, 860},
-        {nullptr, "8.5", 0, 850},
-        {"C:\\LabVIEW", "2009", 1, 200900},
-        {"C:\\LabVIEW", nullptr, 1, -1},
-        {"C:\\LabVIEW", "beta", 1, 0},
-        {"C:\\LabVIEW", "1e30", 1, 0},
+        {"C:\\LabVIEW 8.6", "8.6", 1, 860}, {nullptr, "8.5", 0, 850},      {"C:\\LabVIEW", "2009", 1, 200900},
+        {"C:\\LabVIEW", nullptr, 1, -1},    {"C:\\LabVIEW", "beta", 1, 0}, {"C:\\LabVIEW", "1e30", 1, 0},
     };
     for (const LabVIEWCase& c : cases) {
         SCOPED_TRACE(std::string("Version ") + (c.version ? c.version : "(none)"));
@@ -139,7 +135,7 @@ TEST(IsLabVIEWInstalled, FlagSelectsTheNativeViewUnderWow64)
 TEST(IsTecplotInstalled, FileAssociationThenHomeVariables)
 {
     const char* const variables[] = {"Tec_Focus_2010", "Tec_Focus_2009", "Tec_Focus_2008", "TecFocusHome",
-                                      "Tec100Home",     "Tec90Home",      "Tec80Home"};
+                                     "Tec100Home",     "Tec90Home",      "Tec80Home"};
     std::vector<std::unique_ptr<ScopedEnvVar>> environment;
     for (const char* name : variables) {
         environment.emplace_back(new ScopedEnvVar(name));
@@ -197,11 +193,18 @@ TEST(IsVersionOK, ComparesTheFiveDigits)
         const char* b;
         int result;
     } const cases[] = {
-        {"2.01.05", "2.01.05", 1}, {"2.01.04", "2.01.05", 0}, {"3.00.00", "2.99.99", 1},
-        {"2-01-05", "2.01.05", 1}, {"2.01.05 beta", "2.01.04", 1},
+        {"2.01.05", "2.01.05", 1},
+        {"2.01.04", "2.01.05", 0},
+        {"3.00.00", "2.99.99", 1},
+        {"2-01-05", "2.01.05", 1},
+        {"2.01.05 beta", "2.01.04", 1},
         // Malformed texts: shorter than seven characters, or not a digit where one belongs.
-        {"2.1.5", "1.00.00", 0},   {"2.01.0", "1.00.00", 0},  {"", "", 0},
-        {"2.0a.05", "1.00.00", 0}, {"9.99.99", "2.01.x5", 0}, {"x.01.05", "1.00.00", 0},
+        {"2.1.5", "1.00.00", 0},
+        {"2.01.0", "1.00.00", 0},
+        {"", "", 0},
+        {"2.0a.05", "1.00.00", 0},
+        {"9.99.99", "2.01.x5", 0},
+        {"x.01.05", "1.00.00", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.result, Pk().pIsVersionOK(c.a, c.b, 0x7f7f7f7f)) << c.a << " against " << c.b;

@@ -14,11 +14,14 @@ add_custom_target(kv_test_programs)
 
 # The area a test belongs to, as its label: the top folder of its sources in lower case, passing
 # over the folders that only group (Common/Setup, tests/). Kvcore/*/tests -> kvcore,
-# tests/soak -> soak, Common/Setup/Prepkit/tests -> prepkit.
+# tests/soak -> soak, Common/Setup/Prepkit/tests -> prepkit, Common/ itself -> common.
 function(kv_test_area out)
   file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" ";" parts "${relative}")
   list(REMOVE_ITEM parts Common Setup tests)
+  if(NOT parts)
+    set(parts common)
+  endif()
   list(GET parts 0 area)
   string(TOLOWER "${area}" area)
   set(${out} ${area} PARENT_SCOPE)

@@ -2,6 +2,7 @@
 //   make_fuzz_seeds [--check] CORPUS_DIR
 #include "CalibrationWriter.h"
 #include "ClProtocol.h"
+#include "ElfTestImage.h"
 #include "SimInfoBlock.h"
 
 #include <cstdio>
@@ -132,6 +133,18 @@ std::vector<Seed> MakeSeeds()
     Bytes tail = text("</Exposure>\n<ROI-Y1>-12</ROI-Y1>\n</Torvik-Configuration>\n<Period>5</Period>\n");
     edited.insert(edited.end(), tail.begin(), tail.end());
     seeds.push_back({"fuzz_configuration_file", "edited.xml", edited});
+
+    // Library files: an ELF image with a needed library, and PE headers at the offset the DOS header
+    // names (an x86-64 DLL, and an offset beyond the file's end).
+    seeds.push_back({"fuzz_library_file", "elf-needed.bin", ElfWithStringsAtASegmentBoundary()});
+    Bytes pe(0x48, 0);
+    pe[0] = 'M', pe[1] = 'Z', pe[0x3C] = 0x40;
+    const uint8_t peHeader[] = {'P', 'E', 0, 0, 0x64, 0x86};
+    std::memcpy(pe.data() + 0x40, peHeader, sizeof peHeader);
+    seeds.push_back({"fuzz_library_file", "pe-x64.bin", pe});
+    pe.resize(0x40);
+    pe[0x3E] = 0x10; // 0x00100040: far beyond the end
+    seeds.push_back({"fuzz_library_file", "pe-offset-outside.bin", pe});
     return seeds;
 }
 

@@ -7,8 +7,8 @@
 # CTest runs KV_TEST_JOBS tests at a time (default 2); tests that change the shared Wine prefix
 # hold its lock (RESOURCE_LOCK wine_prefix) and never overlap. The Python package's tests spend
 # most of their time in the camera's pauses, so they run beside the trees' tests, not after them,
-# and so do kvtool's cases against the Linux kit; its cases against the Windows kit run after the
-# Windows tree's tests, since they change the Wine prefix too.
+# and so do kvtool's cases against the Linux kit; its cases against the Windows kit are a test of
+# the win64 tree (kvtool_cases_windows), since they change the Wine prefix too.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-all}
@@ -29,20 +29,19 @@ run_tree() {
 # The Python package's tests in the background, their output kept for the end; in the full run
 # also kvtool's cases against the Linux kit (tests/kvtool), after them.
 beside_log=build/python-tests.log
-kvtool_cases() {
-  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/kvtool \
-    --linux-kit build/linux/bin --windows-kit dist/x64 "$@"
-}
 start_beside() {
   local mode=$1
   shift
   (
+    failed=0
     PYTHONPATH=python PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests \
-      --kvcore-bin build/linux/bin "$@" || exit 1
+      --kvcore-bin build/linux/bin "$@" || failed=1
     if [ "$mode" = all ]; then
       echo "== tests: kvtool, Linux kit"
-      kvtool_cases --kits linux || exit 1
+      PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/kvtool \
+        --kits linux --linux-kit build/linux/bin || failed=1
     fi
+    exit $failed
   ) >"$beside_log" 2>&1 &
   beside_pid=$!
   beside_start=$SECONDS
@@ -65,10 +64,6 @@ case "$mode" in
     start_beside all --kvcore-dist dist
     run_tree native
     run_tree win64
-    echo "== tests: kvtool, Windows kit"
-    start=$SECONDS
-    kvtool_cases --kits windows || status=1
-    echo "== tests: kvtool, Windows kit took $((SECONDS - start)) s"
     run_tree win32
     finish_beside
     ;;

@@ -2,6 +2,7 @@
 
 #include "ClCallTrace.h"
 #include "ClStatusNames.h"
+#include "KvStatusText.h"
 #include "KvVersion.h"
 #include "OsPlatform.h"
 
@@ -132,25 +133,6 @@ void KvTraceDriverNote(const char* text)
     KvWriteLine(text);
 }
 
-struct KvNamedStatus {
-    KvStatus status;
-    const char* name;
-};
-
-const KvNamedStatus kStatuses[] = {
-    {KV_SUCCESS, "KV_SUCCESS"},
-    {KV_ERROR_DEVICE, "KV_ERROR_DEVICE"},
-    {KV_ERROR_INVALID_ARG, "KV_ERROR_INVALID_ARG"},
-    {KV_ERROR_NOT_FOUND, "KV_ERROR_NOT_FOUND"},
-    {KV_ERROR_INVALID_HANDLE, "KV_ERROR_INVALID_HANDLE"},
-    {KV_ERROR_INVALID_ID, "KV_ERROR_INVALID_ID"},
-    {KV_ERROR_INVALID_VALUE, "KV_ERROR_INVALID_VALUE"},
-    {KV_ERROR_NOT_AVAILABLE, "KV_ERROR_NOT_AVAILABLE"},
-    {KV_ERROR_NO_BUFFER, "KV_ERROR_NO_BUFFER"},
-    {KV_ERROR_BUFFER_TOO_SMALL, "KV_ERROR_BUFFER_TOO_SMALL"},
-    {KV_ERROR_NO_MEMORY, "KV_ERROR_NO_MEMORY"},
-};
-
 // KVCORE_TRACE_LEVEL: 2 and above is the verbose level; anything else, or nothing, the default.
 int KvConfiguredLevel()
 {
@@ -164,11 +146,8 @@ int KvConfiguredLevel()
 
 const char* KvTraceStatusName(KvStatus status)
 {
-    for (const KvNamedStatus& s : kStatuses) {
-        if (s.status == status)
-            return s.name;
-    }
-    return "unknown status";
+    const KvStatusText* text = KvFindStatusText(status);
+    return text != nullptr ? text->name : "unknown status";
 }
 
 void KvTraceStart(const char* target, int level)

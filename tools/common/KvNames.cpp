@@ -1,29 +1,10 @@
 #include "KvNames.h"
+#include "KvStatusText.h"
 
 #include <cstring>
 #include <strings.h>
 
 namespace {
-
-struct StatusText {
-    KvStatus status;
-    const char* name;
-    const char* meaning;
-};
-
-const StatusText kStatuses[] = {
-    {KV_SUCCESS, "KV_SUCCESS", "the operation was carried out"},
-    {KV_ERROR_DEVICE, "KV_ERROR_DEVICE", "the camera's serial port cannot be used, or a transfer failed"},
-    {KV_ERROR_INVALID_ARG, "KV_ERROR_INVALID_ARG", "an argument is missing or outside what the call allows"},
-    {KV_ERROR_NOT_FOUND, "KV_ERROR_NOT_FOUND", "no camera of the last discovery has this key"},
-    {KV_ERROR_INVALID_HANDLE, "KV_ERROR_INVALID_HANDLE", "the handle is null"},
-    {KV_ERROR_INVALID_ID, "KV_ERROR_INVALID_ID", "unknown or read-only parameter, item or command"},
-    {KV_ERROR_INVALID_VALUE, "KV_ERROR_INVALID_VALUE", "the value is rejected"},
-    {KV_ERROR_NOT_AVAILABLE, "KV_ERROR_NOT_AVAILABLE", "not available for this camera or its present settings"},
-    {KV_ERROR_NO_BUFFER, "KV_ERROR_NO_BUFFER", "the correction map does not exist"},
-    {KV_ERROR_BUFFER_TOO_SMALL, "KV_ERROR_BUFFER_TOO_SMALL", "the buffer is smaller than the map"},
-    {KV_ERROR_NO_MEMORY, "KV_ERROR_NO_MEMORY", "out of memory"},
-};
 
 struct ParameterText {
     const char* name;
@@ -69,25 +50,17 @@ const InfoItemText kInfoItems[] = {
 
 const char* const kCommands[] = {"start", "stop", "trigger", "reset"};
 
-const StatusText* FindStatus(KvStatus status)
-{
-    for (const StatusText& s : kStatuses)
-        if (s.status == status)
-            return &s;
-    return nullptr;
-}
-
 } // namespace
 
 const char* KvStatusName(KvStatus status)
 {
-    const StatusText* s = FindStatus(status);
+    const KvStatusText* s = KvFindStatusText(status);
     return s ? s->name : "unknown status";
 }
 
 const char* KvStatusMeaning(KvStatus status)
 {
-    const StatusText* s = FindStatus(status);
+    const KvStatusText* s = KvFindStatusText(status);
     return s ? s->meaning : "unknown status";
 }
 

@@ -6,9 +6,10 @@ CMAKE_WIN64 := cmake -S . -B $(BUILD)/win64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_T
 CMAKE_WIN32 := cmake -S . -B $(BUILD)/win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
 CMAKE_NATIVE := cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 CMAKE_LINUX := cmake -S . -B $(BUILD)/linux -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+CMAKE_TSAN := cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DKV_TSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 CMAKE_BENCH := cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DKV_BENCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-.PHONY: all deps dist win64 win32 native native-tests linux linux-tests bench-build bench-win64 test check demo bench \
+.PHONY: all deps dist win64 win32 native native-tests tsan linux linux-tests bench-build bench-win64 test check demo bench \
         bench-python fuzz installer clean
 
 all: dist
@@ -40,6 +41,12 @@ native-tests: deps
 	@$(CMAKE_NATIVE) >/dev/null
 	@cmake --build $(BUILD)/native -j $(JOBS) --target kv_test_programs -- --no-print-directory
 
+# The correction path under ThreadSanitizer: the driver library and the correction's tests only
+# (correction handles used by several threads at once).
+tsan: deps
+	@$(CMAKE_TSAN) >/dev/null
+	@cmake --build $(BUILD)/tsan -j $(JOBS) --target kv_test_programs -- --no-print-directory
+
 # What the Python package's tests load from the Linux tree: the driver, the simulated camera and
 # the C program they compare the package with.
 linux-tests: deps
@@ -68,14 +75,14 @@ installer: dist
 # while the trees build; the test programs wait for it only when they run.
 test: deps
 	@mkdir -p $(BUILD); scripts/wine-session start >$(BUILD)/wine-session.log 2>&1 & session=$$!; \
-	  $(MAKE) --no-print-directory dist native-tests linux-tests; built=$$?; \
+	  $(MAKE) --no-print-directory dist native-tests tsan linux-tests; built=$$?; \
 	  wait $$session || { cat $(BUILD)/wine-session.log; scripts/wine-session stop; exit 1; }; \
 	  [ $$built -eq 0 ] || { scripts/wine-session stop; exit 1; }; \
 	  scripts/run-tests.sh
 
 # The quick loop: the portable core under the sanitizers and the Python package, after an
 # incremental build, without Wine and without the SDK tree (`make test` covers those).
-check: native-tests linux-tests
+check: native-tests tsan linux-tests
 	@scripts/run-tests.sh --check
 
 demo: dist

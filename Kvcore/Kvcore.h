@@ -5,9 +5,14 @@
  * grabbers, controls them over the serial channel, and corrects raw 8-bit frames with the
  * offset and gain maps of each camera's calibration file.
  *
- * Threading: the library starts no threads and takes no locks. Make every call from one thread.
- * While a camera is busy loading a block, the driver dispatches that thread's window messages;
- * do not call the driver again from a message handler during such a wait.
+ * Threading: the library starts no threads. The four image functions (KvImageOpen, KvImageClose,
+ * KvImageCorrectData, KvImageGetCorrectionBuffer) may be called from any number of threads at
+ * once, with each other and with the camera functions, as long as one correction handle is used
+ * by one thread at a time: distinct handles share nothing that changes. Open one handle per
+ * thread to correct frames on several threads. All other functions (discovery, the camera
+ * sessions, the system parameter, KvGetVersion, KvLoadDriver, KvUnloadDriver) are made from one
+ * thread at a time. While a camera is busy loading a block, the driver dispatches that thread's
+ * window messages; do not call the driver again from a message handler during such a wait.
  *
  * Structures are packed as the platform packs them by default (no padding occurs in
  * KvCameraDescriptor: every field is 4 bytes wide). Integers are 32 bits wide; strings are

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# run-tests.sh          every test: the native core under ASan and UBSan, the Windows trees under
+# run-tests.sh          every test: the native core under ASan and UBSan, the correction path
+#                       under ThreadSanitizer (build/tsan), the Windows trees under
 #                       Wine, and the Python package against the Linux release build (its
 #                       libraries need no sanitizer runtime) and the wheels of dist/.
 # run-tests.sh --check  the quick loop: the native core without the tests of the SDK tree
@@ -56,6 +57,7 @@ case "$mode" in
   --check)
     start_beside check --ignore=python/tests/test_packaging.py
     run_tree native -LE dist
+    run_tree tsan
     finish_beside
     ;;
   all)
@@ -63,6 +65,7 @@ case "$mode" in
     trap 'scripts/wine-session stop' EXIT
     start_beside all --kvcore-dist dist
     run_tree native
+    run_tree tsan
     run_tree win64
     run_tree win32
     finish_beside

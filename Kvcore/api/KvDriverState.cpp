@@ -3,6 +3,16 @@
 #include "KvList.h"
 
 #include <cstring>
+#include <mutex>
+
+namespace {
+
+// Correction handles are opened and closed by any thread while others correct: the list of
+// correction objects is changed only under this lock. The camera side (descriptors, sessions,
+// the baud rate) is used from one thread at a time and has none.
+std::mutex g_imageListLock;
+
+} // namespace
 
 DriverState g_driver = {"", KV_BAUD_57600, nullptr, nullptr, nullptr};
 
@@ -54,12 +64,14 @@ bool KvAppendImage(CImageCorrection* image)
     if (node == nullptr)
         return false;
     node->image = image;
+    std::lock_guard<std::mutex> hold(g_imageListLock);
     KvListAppend(g_driver.imageList, node);
     return true;
 }
 
 void KvRemoveImage(const CImageCorrection* image)
 {
+    std::lock_guard<std::mutex> hold(g_imageListLock);
     KvListRemoveFirst(g_driver.imageList, [image](const ImageNode& n) { return n.image == image; });
 }
 
@@ -67,6 +79,7 @@ void KvFreeDriverLists()
 {
     KvListFree(g_driver.descriptorList);
     KvListFree(g_driver.openCameraList);
+    std::lock_guard<std::mutex> hold(g_imageListLock);
     KvListFree(g_driver.imageList);
 }
 

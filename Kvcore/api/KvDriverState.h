@@ -45,6 +45,8 @@ void KvClearDescriptors();
 bool KvAppendOpenCamera(CCamera* camera, const KvCameraDescriptor& descriptor);
 void KvRemoveOpenCamera(const CCamera* camera);
 
+// The list of correction objects may be changed from several threads at once (each takes the
+// list's lock); the other lists belong to the one thread that uses the cameras.
 bool KvAppendImage(CImageCorrection* image);
 void KvRemoveImage(const CImageCorrection* image);
 

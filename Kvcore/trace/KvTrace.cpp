@@ -6,30 +6,38 @@
 #include "KvVersion.h"
 #include "OsPlatform.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 namespace {
 
+// Correction handles may be used by several threads at once, and every export asks the trace
+// first: the record below is changed only under g_traceLock. The two flags let an export that is
+// not traced pass with two atomic loads and no lock.
 struct KvTraceState {
-    bool configured = false; // KVCORE_TRACE was read
     std::FILE* file = nullptr;
     bool ownsFile = false; // false for stderr
     std::string path;
-    long size = 0;              // bytes in the file so far
-    int level = KV_TRACE_CALLS; // what is recorded
-    unsigned long calls = 0;    // export calls numbered so far
-    unsigned long call = 0;     // the export call in progress, 0 between calls
+    long size = 0;           // bytes in the file so far
+    unsigned long calls = 0; // export calls numbered so far
 };
 
-KvTraceState g_trace;
+std::mutex g_traceLock;
+KvTraceState g_trace;                  // guarded by g_traceLock
+std::atomic<bool> g_configured{false}; // KVCORE_TRACE was read
+std::atomic<int> g_level{0};           // what is recorded; 0 while the trace is off
+thread_local unsigned long t_call = 0; // this thread's export call in progress, 0 between calls
 
+// The caller holds g_traceLock.
 void KvTraceStop()
 {
+    g_level.store(0);
     ClObserveSerialCalls(nullptr);
     ClObserveNotes(nullptr);
     if (g_trace.ownsFile && g_trace.file != nullptr)
@@ -38,8 +46,6 @@ void KvTraceStop()
     g_trace.ownsFile = false;
     g_trace.path.clear();
     g_trace.size = 0;
-    g_trace.level = KV_TRACE_CALLS;
-    g_trace.call = 0;
 }
 
 // "2026-12-16T15:40:01.123Z"
@@ -49,16 +55,22 @@ void KvTimestamp(char (&text)[32])
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
     const long ms = static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    const std::tm* utc = std::gmtime(&seconds);
+    std::tm utc{};
+    // gmtime's own result is one buffer of the whole process, which the application may use too.
+#if defined(_WIN32)
+    const bool known = gmtime_s(&utc, &seconds) == 0;
+#else
+    const bool known = gmtime_r(&seconds, &utc) != nullptr;
+#endif
     char date[24] = "?";
-    if (utc != nullptr)
-        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", utc);
+    if (known)
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &utc);
     std::snprintf(text, sizeof text, "%s.%03ldZ", date, ms);
 }
 
 // A file that the line would take past the limit is kept as "<file>.1" and a new one begun, so
 // the trace never holds more than twice the limit on disk and the latest events are always there.
-// A line that brings the file to exactly the limit still goes into it.
+// A line that brings the file to exactly the limit still goes into it. The caller holds g_traceLock.
 void KvRotateIfFull(size_t lineLength)
 {
     if (!g_trace.ownsFile || g_trace.size + static_cast<long>(lineLength) <= KV_TRACE_FILE_LIMIT)
@@ -71,15 +83,16 @@ void KvRotateIfFull(size_t lineLength)
     g_trace.size = 0;
 }
 
-void KvWriteLine(const std::string& text)
+// The caller holds g_traceLock.
+void KvWriteLineLocked(const std::string& text)
 {
     if (g_trace.file == nullptr)
         return;
     char stamp[32];
     KvTimestamp(stamp);
     std::string line = std::string(stamp) + " ";
-    if (g_trace.call != 0)
-        line += "#" + std::to_string(g_trace.call) + " ";
+    if (t_call != 0)
+        line += "#" + std::to_string(t_call) + " ";
     line += text + "\n";
     KvRotateIfFull(line.size());
     if (g_trace.file == nullptr)
@@ -87,6 +100,13 @@ void KvWriteLine(const std::string& text)
     std::fwrite(line.data(), 1, line.size(), g_trace.file);
     std::fflush(g_trace.file);
     g_trace.size += static_cast<long>(line.size());
+}
+
+// One whole line, never mixed with another thread's.
+void KvWriteLine(const std::string& text)
+{
+    std::lock_guard<std::mutex> hold(g_traceLock);
+    KvWriteLineLocked(text);
 }
 
 void KvAppendHex(std::string& text, const char* label, const uint8_t* bytes, uint32_t count)
@@ -142,21 +162,12 @@ int KvConfiguredLevel()
     return std::atoi(text) >= KV_TRACE_VERBOSE ? KV_TRACE_VERBOSE : KV_TRACE_CALLS;
 }
 
-} // namespace
-
-const char* KvTraceStatusName(KvStatus status)
-{
-    const KvStatusText* text = KvFindStatusText(status);
-    return text != nullptr ? text->name : "unknown status";
-}
-
-void KvTraceStart(const char* target, int level)
+// The caller holds g_traceLock.
+void KvTraceStartLocked(const char* target, int level)
 {
     KvTraceStop();
-    g_trace.configured = true;
     if (target == nullptr || target[0] == '\0')
         return;
-    g_trace.level = level;
     const std::string where = target;
     if (where == "stderr") {
         g_trace.file = stderr;
@@ -171,24 +182,49 @@ void KvTraceStart(const char* target, int level)
     }
     ClObserveSerialCalls(KvTraceSerialCall);
     ClObserveNotes(KvTraceDriverNote);
-    KvWriteLine(std::string("trace begins: Kvcore " KV_VERSION_TEXT ", level ") + std::to_string(level));
+    t_call = 0;
+    KvWriteLineLocked(std::string("trace begins: Kvcore " KV_VERSION_TEXT ", level ") + std::to_string(level));
+    g_level.store(level);
+}
+
+} // namespace
+
+const char* KvTraceStatusName(KvStatus status)
+{
+    const KvStatusText* text = KvFindStatusText(status);
+    return text != nullptr ? text->name : "unknown status";
+}
+
+void KvTraceStart(const char* target, int level)
+{
+    std::lock_guard<std::mutex> hold(g_traceLock);
+    KvTraceStartLocked(target, level);
+    g_configured.store(true);
 }
 
 bool KvTracing(int level)
 {
-    if (!g_trace.configured) {
-        char target[OS_PATH_SIZE];
-        KvTraceStart(OsEnvironmentValue("KVCORE_TRACE", target, sizeof target) ? target : nullptr, KvConfiguredLevel());
+    t_call = 0;
+    if (!g_configured.load()) {
+        std::lock_guard<std::mutex> hold(g_traceLock);
+        if (!g_configured.load()) { // another thread's first call may have begun it meanwhile
+            char target[OS_PATH_SIZE];
+            KvTraceStartLocked(OsEnvironmentValue("KVCORE_TRACE", target, sizeof target) ? target : nullptr,
+                               KvConfiguredLevel());
+            // Only now: a thread that sees the flag without the lock finds the observers in place.
+            g_configured.store(true);
+        }
     }
-    if (g_trace.file == nullptr || level > g_trace.level)
-        return false;
-    g_trace.call = ++g_trace.calls;
+    if (level > g_level.load())
+        return false; // off (level 0), or a call left out at this level
+    std::lock_guard<std::mutex> hold(g_traceLock);
+    t_call = ++g_trace.calls;
     return true;
 }
 
 void KvTraceNote(const char* format, ...)
 {
-    if (g_trace.file == nullptr)
+    if (g_level.load() == 0)
         return;
     char text[512];
     va_list list;
@@ -200,8 +236,10 @@ void KvTraceNote(const char* format, ...)
 
 void KvTraceExport(const char* function, KvStatus status, const char* format, ...)
 {
-    if (g_trace.file == nullptr)
+    if (g_level.load() == 0) {
+        t_call = 0;
         return;
+    }
     char arguments[512];
     va_list list;
     va_start(list, format);
@@ -210,5 +248,5 @@ void KvTraceExport(const char* function, KvStatus status, const char* format, ..
     char result[64];
     std::snprintf(result, sizeof result, " -> %d %s", status, KvTraceStatusName(status));
     KvWriteLine(std::string("export ") + function + "(" + arguments + ")" + result);
-    g_trace.call = 0;
+    t_call = 0;
 }

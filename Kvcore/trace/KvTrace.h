@@ -9,8 +9,12 @@
 // (KvImageCorrectData), left out at the default level 1 because it would fill the file within
 // minutes; a decision inside a call that is left out carries no number. The file is appended to and flushed per line; a file that
 // would grow past KV_TRACE_FILE_LIMIT bytes is renamed to "<file>.1" (replacing an older one) and
-// begun anew. Unset, nothing is recorded and nothing is formatted: an export's cost is one flag
-// test. The trace only watches: no result, wait or write of the driver changes.
+// begun anew. Unset, nothing is recorded and nothing is formatted: an export's cost is two atomic
+// flag loads. The trace only watches: no result, wait or write of the driver changes.
+//
+// Threads: correction handles may be used from several threads at once, so every function here
+// may be called from any thread. Lines are written whole under one lock; the call in progress is
+// each thread's own, so a decision carries the number of the call of its own thread.
 #ifndef KV_TRACE_H
 #define KV_TRACE_H
 

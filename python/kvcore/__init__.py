@@ -5,8 +5,9 @@
         with kvcore.Camera(d.key) as cam:
             cam.exposure = 5000
 
-Threads: the driver is single-threaded by design. The package serialises every driver call with
-one lock, so it may be used from several threads; calls then run one after another.
+Threads: the package serialises the driver's discovery and camera calls with one lock, so it may
+be used from several threads. Corrections are not serialised: distinct Correction objects correct
+on distinct threads at once, and Correction.correct_stack corrects a stack on several threads.
 
 Ctrl-C: Python takes it when the running driver call returns (a discovery, an open, an EEPROM
 write wait for their cameras); the call is never cut off halfway.
@@ -41,7 +42,9 @@ from .errors import (
     NoMemory,
     NotAvailable,
     NotFound,
+    TruncatedRecordingWarning,
 )
+from .recording import open_recording
 
 __all__ = [
     "__version__",
@@ -69,9 +72,11 @@ __all__ = [
     "NotFound",
     "Parameter",
     "Status",
+    "TruncatedRecordingWarning",
     "baud_rate",
     "discover",
     "library_path",
+    "open_recording",
     "set_baud_rate",
     "simulated_serial_dir",
     "version",

@@ -1,5 +1,6 @@
 """The only module that touches ctypes: the driver's 19 functions with their C types, one lock
-around every call, and the translation of status codes into exceptions.
+around every call but those of the correction handles, and the translation of status codes into
+exceptions.
 
 Every wrapper takes and returns plain Python values or numpy arrays; integers are range-checked
 here because ctypes silently cuts an int that does not fit its C type to another value.
@@ -22,10 +23,12 @@ import numpy.typing as npt
 from . import _library
 from .errors import LibraryNotFoundError, error_for
 
-# The driver starts no threads and takes no locks: its exports share one state record without
-# synchronisation. Every call of this package holds this lock, so any number of Python threads
-# may use the package; each call waits for the one before it. Reentrant, so that the objects
-# can hold it across their own check-then-call sequences.
+# The driver's discovery and camera calls share one state record without synchronisation: every
+# such call of this package holds this lock, so any number of Python threads may use the package;
+# each of those calls waits for the one before it. Reentrant, so that the objects can hold it
+# across their own check-then-call sequences. The image calls (image_...) do not take it: the
+# driver lets distinct correction handles work on distinct threads at once, and each Correction
+# keeps one thread at a time on its own handle with a lock of its own.
 LOCK = threading.RLock()
 
 # Narrow strings: the ANSI code page on Windows, the file-system encoding elsewhere.
@@ -142,8 +145,10 @@ def _find_system(name: str) -> Optional[str]:
 
 
 def driver() -> _Driver:
-    """The driver, loaded on first use."""
+    """The driver, loaded on first use (under the lock; once loaded, without it)."""
     global _driver
+    if _driver is not None:
+        return _driver
     with LOCK:
         if _driver is None:
             _driver = _Driver(_library.load_library(ctypes.CDLL, _find_system))
@@ -178,7 +183,8 @@ def _signed(name: str, value: int) -> int:
     return value
 
 
-def _address(array: npt.NDArray[Any]) -> int:
+def address(array: npt.NDArray[Any]) -> int:
+    """The address of an array's first element (a read-only memmap's too)."""
     return int(array.__array_interface__["data"][0])
 
 
@@ -303,7 +309,7 @@ def get_parameter(handle: int, parameter: int) -> int:
 def get_parameter_bytes(handle: int, parameter: int, out: npt.NDArray[np.uint8]) -> None:
     """Reads a parameter given as a buffer (the row mask) into out, a contiguous uint8 array."""
     with LOCK:
-        status = driver().KvGetParameter(handle, _unsigned("parameter", parameter), _address(out), None)
+        status = driver().KvGetParameter(handle, _unsigned("parameter", parameter), address(out), None)
     _check(status, "KvGetParameter")
 
 
@@ -315,10 +321,10 @@ def set_parameter(handle: int, parameter: int, value: int) -> None:
 
 def set_parameter_bytes(handle: int, parameter: int, buffer: npt.NDArray[np.uint8]) -> None:
     """Sets a parameter given as a buffer: its address goes as the high and low 32 bits."""
-    address = _address(buffer)
+    where = address(buffer)
     with LOCK:
         status = driver().KvSetParameter(
-            handle, _signed("parameter", parameter), address & 0xFFFFFFFF, address >> 32
+            handle, _signed("parameter", parameter), where & 0xFFFFFFFF, where >> 32
         )
     _check(status, "KvSetParameter")
 
@@ -356,23 +362,21 @@ def write_eeprom(handle: int, data: bytes) -> None:
     _check(status, "KvReadWriteEEPROM")
 
 
-# ---- Image correction ----
+# ---- Image correction (no package lock: the caller keeps one thread at a time on a handle) ----
 
 
 def image_open(camera_number: int, sensor_variant: int) -> int:
     handle = _ptr()
-    with LOCK:
-        status = driver().KvImageOpen(
-            _unsigned("camera_number", camera_number), _signed("sensor_variant", sensor_variant), ctypes.byref(handle)
-        )
+    status = driver().KvImageOpen(
+        _unsigned("camera_number", camera_number), _signed("sensor_variant", sensor_variant), ctypes.byref(handle)
+    )
     _check(status, "KvImageOpen")
     assert handle.value is not None
     return handle.value
 
 
 def image_close(handle: int) -> None:
-    with LOCK:
-        _check(driver().KvImageClose(handle), "KvImageClose")
+    _check(driver().KvImageClose(handle), "KvImageClose")
 
 
 def image_correct(
@@ -387,10 +391,16 @@ def image_correct(
     lower_rows_offset: int,
 ) -> None:
     """KvImageCorrectData on arrays whose shapes and layout the caller has checked."""
+    correct_at(handle, address(raw), address(out),
+               correction_arguments(offset_index, gain_index, repair_row, window, flags, lower_rows_offset))
+
+
+def correction_arguments(offset_index: int, gain_index: int, repair_row: int, window: tuple[int, int, int, int],
+                         flags: int, lower_rows_offset: int) -> tuple[int, ...]:
+    """The nine values of KvImageCorrectData after the buffers, range-checked once for any number
+    of frames."""
     left, top, width, height = window
-    arguments = (
-        _address(raw),
-        _address(out),
+    return (
         _unsigned("offset_index", offset_index),
         _unsigned("gain_index", gain_index),
         _unsigned("repair_row", repair_row),
@@ -401,16 +411,18 @@ def image_correct(
         _unsigned("flags", flags),
         _signed("lower_rows_offset", lower_rows_offset),
     )
-    correct_data = (_driver or driver()).KvImageCorrectData
-    with LOCK:
-        status = correct_data(handle, *arguments)
+
+
+def correct_at(handle: int, raw: int, out: int, arguments: tuple[int, ...]) -> None:
+    """KvImageCorrectData from the raw frame at address raw into the buffer at address out, with
+    the values of correction_arguments. ctypes lets other threads run during the call."""
+    status = (_driver or driver()).KvImageCorrectData(handle, raw, out, *arguments)
     if status != 0:
         raise error_for(status, "KvImageCorrectData")
 
 
 def image_get_correction_buffer(handle: int, index: int, flags: int, out: npt.NDArray[Any]) -> None:
-    with LOCK:
-        status = driver().KvImageGetCorrectionBuffer(
-            handle, _unsigned("index", index), _unsigned("flags", flags), _address(out), _unsigned("length", out.nbytes)
-        )
+    status = driver().KvImageGetCorrectionBuffer(
+        handle, _unsigned("index", index), _unsigned("flags", flags), address(out), _unsigned("length", out.nbytes)
+    )
     _check(status, "KvImageGetCorrectionBuffer")

@@ -123,6 +123,11 @@ class MissingMapError(ValueError):
         self.held = held
 
 
+class TruncatedRecordingWarning(UserWarning):
+    """A raw recording's size is not a whole number of frames: its last frame is short (a download
+    cut off) and is left out; the whole frames are there."""
+
+
 class LibraryNotFoundError(OSError):
     """No driver library could be loaded.
 

@@ -1,5 +1,6 @@
 // kvtool's command line: global options, the subcommand table and the help texts.
 #include "KvTool.h"
+#include "KvToolCorrectionOptions.h"
 #include "KvToolPlatform.h"
 #include "OsPlatform.h"
 
@@ -56,7 +57,7 @@ const Subcommand kSubcommands[] = {
      "(exit 1), naming the maps it holds: the driver would use an empty map instead, and an empty\n"
      "gain map turns the frame black. --allow-missing-maps corrects with what the file holds, as\n"
      "the driver does. The closing line says which maps were applied.",
-     "flags window offset-index gain-index repair-row lower-rows-offset", "allow-missing-maps"},
+     KV_TOOL_CORRECTION_OPTIONS, KV_TOOL_CORRECTION_SWITCHES},
     {"baud", KvToolBaud, "kvtool baud [CODE]",
      "Shows the preferred baud-rate code, or checks CODE. The preference applies to one run:\n"
      "give it to other subcommands as --baud CODE. CODE is 0 (no preference) or one rate:\n"

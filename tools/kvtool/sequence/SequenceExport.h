@@ -56,6 +56,7 @@ struct KvSequenceCallbacks {
 
 struct KvSequenceResult {
     int exitCode = 0;        // kvtool's exit codes: 0 done, 1 a file or the driver failed, 2 a request that can never run
+    bool started = false;     // the checks passed and the output's temporary name was created
     bool interrupted = false; // the cancel flag stopped the run
     uint64_t framesWritten = 0;
     uint64_t framesTotal = 0; // frames the run set out to write

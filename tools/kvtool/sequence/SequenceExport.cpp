@@ -56,20 +56,18 @@ std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format)
     }
 }
 
-struct Slot {
-    std::vector<uint8_t> raw, corrected;
-};
-
-// The frames between the workers and the writer, under one lock.
+// The frames between the workers and the writer, under one lock. A worker reads each frame into
+// its own raw buffer and corrects it into a free slot, which the writer hands back once the frame
+// is written: (threads + 2) slots let every worker go on while the writer waits for the next frame
+// in order.
 class Pipeline {
 public:
     Pipeline(const KvSequenceRequest& request, KvSequenceInput& input, uint64_t first, uint64_t end, size_t slots,
              uint64_t rawBytes, uint64_t frameBytes)
-        : m_request(request), m_input(input), m_next(first), m_end(end), m_slots(slots)
+        : m_request(request), m_input(input), m_rawBytes(rawBytes), m_next(first), m_end(end), m_slots(slots)
     {
         for (size_t i = 0; i < slots; ++i) {
-            m_slots[i].raw.resize(static_cast<size_t>(rawBytes));
-            m_slots[i].corrected.resize(static_cast<size_t>(frameBytes));
+            m_slots[i].resize(static_cast<size_t>(frameBytes));
             m_free.push_back(i);
         }
     }
@@ -77,6 +75,12 @@ public:
     void Work(KvImageHandle handle)
     {
         const KvToolCorrection& c = m_request.correction;
+        std::vector<uint8_t> raw;
+        try {
+            raw.resize(static_cast<size_t>(m_rawBytes));
+        } catch (const std::bad_alloc&) {
+            return Fail("no memory for a raw frame");
+        }
         for (;;) {
             size_t slot;
             uint64_t index;
@@ -89,11 +93,10 @@ public:
                 m_free.pop_back();
                 index = m_next++;
             }
-            Slot& s = m_slots[slot];
             std::string error;
-            if (!m_input.Read(index, s.raw.data(), &error))
+            if (!m_input.Read(index, raw.data(), &error))
                 return Fail(error);
-            KvStatus status = KvImageCorrectData(handle, s.raw.data(), s.corrected.data(), c.offsetIndex, c.gainIndex,
+            KvStatus status = KvImageCorrectData(handle, raw.data(), m_slots[slot].data(), c.offsetIndex, c.gainIndex,
                                                  c.repairRow, c.left, c.top, c.width, c.height, c.flags,
                                                  c.lowerRowsOffset);
             if (status != KV_SUCCESS)
@@ -114,7 +117,7 @@ public:
             m_changed.wait_for(hold, std::chrono::milliseconds(50));
         if (m_stop || cancel)
             return nullptr;
-        return m_slots[m_done[index]].corrected.data();
+        return m_slots[m_done[index]].data();
     }
 
     void Release(uint64_t index)
@@ -145,10 +148,11 @@ public:
 private:
     const KvSequenceRequest& m_request;
     KvSequenceInput& m_input;
+    const uint64_t m_rawBytes;
     std::mutex m_lock;
     std::condition_variable m_changed;
     uint64_t m_next, m_end;
-    std::vector<Slot> m_slots;
+    std::vector<std::vector<uint8_t>> m_slots; // corrected frames
     std::vector<size_t> m_free;
     std::map<uint64_t, size_t> m_done; // corrected frames not yet written: frame index -> slot
     bool m_stop = false;

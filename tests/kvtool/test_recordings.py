@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import json
 import os
+import pty
 import re
 import resource
 import signal
@@ -129,6 +130,7 @@ def test_every_frame_equals_the_frame_corrected_alone(kit: Any, kvtool: Any, fol
 def test_a_range_of_frames(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
     expected = reference(kit, kvtool, folders, recording)
     out = folders.work / "part.raw"
+    out.write_bytes(b"an earlier output, replaced")
     result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION,
                     "--frames", "1:2", "--json")
     assert result.code == 0, result.text
@@ -185,8 +187,27 @@ def test_refused_before_any_work(kit: Any, kvtool: Any, folders: Any, recording:
 
 def run_linux_kit(kit: Any, folders: Any, *args: str, **popen: Any) -> subprocess.Popen[bytes]:
     environment = dict(os.environ, **kit.environment, KVCORE_CONFIG_DIR=str(folders.config))
-    return subprocess.Popen(kit.command("kvtool") + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            env=environment, **popen)
+    streams = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
+    return subprocess.Popen(kit.command("kvtool") + list(args), env=environment, **streams)
+
+
+def test_progress_on_a_terminal_only(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
+    if kit.name != "linux":
+        pytest.skip("a terminal is made for the Linux kit's program only")
+    main, terminal = pty.openpty()
+    process = run_linux_kit(kit, folders, "sequence", "1", "2", str(recording), str(folders.work / "t.tif"),
+                            "--window", WINDOW, "--flags", "0", stderr=terminal)
+    stdout, _ = process.communicate(timeout=60)
+    os.close(terminal)
+    shown = os.read(main, 65536).decode()
+    os.close(main)
+    assert process.returncode == 0, shown
+    assert re.search(r"4/4 frames +[\d.]+ frames/s +\d+ MB/s +0:00 left", shown), shown
+    assert b"wrote 4 frames" in stdout and b"frames/s" in stdout
+    # Into a pipe: no progress, the summary alone.
+    result = kvtool("sequence", "1", "2", kit.path(recording), kit.path(folders.work / "p.tif"), "--window", WINDOW,
+                    "--flags", "0")
+    assert result.code == 0 and result.stderr == "", result.stderr
 
 
 def test_a_full_disk_leaves_nothing(kit: Any, folders: Any) -> None:

@@ -1,12 +1,19 @@
-// What kvtool says differently per platform, so that every message names what the running
-// system does. One implementation per platform; the build picks the file.
+// What kvtool says and does differently per platform (its words, catching Ctrl-C), so that every
+// message names what the running system does. One implementation per platform; the build picks
+// the file.
 #ifndef KV_TOOL_PLATFORM_H
 #define KV_TOOL_PLATFORM_H
+
+#include <atomic>
 
 // The driver library's file name: "Kvcore.dll", "libkvcore.so".
 const char* KvToolDriverLibraryName();
 
 // Where the driver looks for calibration files, in its order, for messages.
 const char* KvToolCalibrationSearchText();
+
+// From now on Ctrl-C (SIGINT; a console's Ctrl-C or Ctrl-Break under Windows) sets *flag instead
+// of ending the program, once: a second one ends it as usual.
+void KvToolCatchInterrupt(std::atomic<bool>* flag);
 
 #endif

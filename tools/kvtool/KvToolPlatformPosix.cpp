@@ -1,5 +1,7 @@
-// kvtool's words for Linux.
+// kvtool's words and Ctrl-C for Linux.
 #include "KvToolPlatform.h"
+
+#include <signal.h>
 
 const char* KvToolDriverLibraryName()
 {
@@ -9,4 +11,26 @@ const char* KvToolDriverLibraryName()
 const char* KvToolCalibrationSearchText()
 {
     return "the calibration directory is $ZORCOMMON/CameraFiles, else /usr/local/share/ZOR/CameraFiles";
+}
+
+namespace {
+
+std::atomic<bool>* g_interrupted = nullptr;
+
+void OnInterrupt(int)
+{
+    // A lock-free atomic store is safe in a signal handler.
+    g_interrupted->store(true);
+}
+
+} // namespace
+
+void KvToolCatchInterrupt(std::atomic<bool>* flag)
+{
+    g_interrupted = flag;
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND; // the second Ctrl-C ends the program
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
 }

@@ -1,5 +1,7 @@
-// kvtool's words for Windows.
+// kvtool's words and Ctrl-C for Windows.
 #include "KvToolPlatform.h"
+
+#include <windows.h>
 
 const char* KvToolDriverLibraryName()
 {
@@ -11,4 +13,26 @@ const char* KvToolCalibrationSearchText()
     return "the calibration directory is the registry value HKEY_LOCAL_MACHINE\\Software\\ZOR\\Halvex "
            "CalibrationFileDirectory, else %ZORCOMMON%\\CameraFiles, else the common documents folder's "
            "ZOR\\CameraFiles, else the system directory";
+}
+
+namespace {
+
+std::atomic<bool>* g_interrupted = nullptr;
+std::atomic<bool> g_seen{false};
+
+// Runs on a thread of its own that the console starts for the event.
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || g_seen.exchange(true))
+        return FALSE; // the system's handler ends the program
+    g_interrupted->store(true);
+    return TRUE;
+}
+
+} // namespace
+
+void KvToolCatchInterrupt(std::atomic<bool>* flag)
+{
+    g_interrupted = flag;
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }

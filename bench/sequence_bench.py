@@ -61,22 +61,29 @@ def copy(recording: Path, out: Path, frames: int, threads: int) -> float:
     return time.perf_counter() - start
 
 
+def prepare(work: Path, frames: int) -> Path:
+    """Writes the camera's calibration file into work/CameraFiles (so ZORCOMMON=work finds it) and
+    a recording of frames full frames; returns the recording's path."""
+    (work / "CameraFiles").mkdir()
+    maps = np.random.default_rng(3)
+    calibration.write(work / "CameraFiles", CAMERA, [maps.integers(0, 40, (HEIGHT, WIDTH), dtype=np.uint8)],
+                      [maps.integers(700, 1500, (HEIGHT, WIDTH), dtype=np.uint16)])
+    # Eight distinct frames over and over: the correction's speed does not depend on the data.
+    pattern = np.random.default_rng(4).integers(0, 256, 8 * FRAME, dtype=np.uint8).tobytes()
+    recording = work / "recording.raw"
+    with recording.open("wb") as file:
+        for i in range(frames):
+            file.write(pattern[(i % 8) * FRAME:(i % 8 + 1) * FRAME])
+    return recording
+
+
 def main() -> None:
     bin_dir = Path(sys.argv[1]).resolve()
     frames = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
     folder = Path(sys.argv[3]) if len(sys.argv) > 3 else Path("/dev/shm")
     with tempfile.TemporaryDirectory(dir=folder, prefix="kvseq-") as work_name:
         work = Path(work_name)
-        (work / "CameraFiles").mkdir()
-        maps = np.random.default_rng(3)
-        calibration.write(work / "CameraFiles", CAMERA, [maps.integers(0, 40, (HEIGHT, WIDTH), dtype=np.uint8)],
-                          [maps.integers(700, 1500, (HEIGHT, WIDTH), dtype=np.uint16)])
-        # Eight distinct frames over and over: the correction's speed does not depend on the data.
-        pattern = np.random.default_rng(4).integers(0, 256, 8 * FRAME, dtype=np.uint8).tobytes()
-        recording = work / "recording.raw"
-        with recording.open("wb") as file:
-            for i in range(frames):
-                file.write(pattern[(i % 8) * FRAME:(i % 8 + 1) * FRAME])
+        recording = prepare(work, frames)
         environment = dict(os.environ, ZORCOMMON=str(work))
         out = work / "out.tif"
         print(f"\n== kvtool sequence: {frames} frames of {WIDTH}x{HEIGHT}, flags 7, {folder} to {folder}")

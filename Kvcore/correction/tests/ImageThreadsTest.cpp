@@ -33,8 +33,9 @@ uint32_t CameraOf(const Geometry& g)
     return kFirstCamera + uint32_t(g.variant);
 }
 
-// One frame's call: window, stages, map items, row stage. Items alternate so that consecutive
-// frames make a handle load the other item from the file.
+// One frame's call: window, stages, map items, row stage. Items change along the frames, so that
+// a handle loads the other item from the file now and then (the offset item less often: on the
+// AVX2 copy every load of it derives steps for the whole sensor).
 struct Frame {
     uint32_t left, top, width, height, flags, offsetIndex, gainIndex, repairRow;
     int32_t lowerRowsOffset;
@@ -52,7 +53,7 @@ std::vector<Frame> MakeFrames(const Geometry& g)
                     301 + uint32_t(f % 3),
                     48,
                     kFlags[f % 6],
-                    uint32_t(f % 2),
+                    uint32_t(f / 4 % 2),
                     uint32_t(f / 2 % 2),
                     9,
                     f - 6,
@@ -151,10 +152,10 @@ protected:
                 --working;
             });
         }
-        // The churn: handles of another camera opened, read and closed, and the driver's lists
+        // The churn: handles of the variant-3 camera opened, read and closed, and the driver's lists
         // emptied now and then, while the threads correct.
         threads.emplace_back([&] {
-            const Geometry& g = kVariants[1];
+            const Geometry& g = kVariants[2];
             std::vector<uint8_t> map(size_t(g.width) * 1728);
             while (!go.load())
                 std::this_thread::yield();

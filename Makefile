@@ -100,10 +100,12 @@ bench-win64: deps
 bench: bench-build bench-win64
 	@scripts/run-benchmarks.sh
 
-# The Python package's full-frame correction against the same call from C, on the Linux build.
+# The Python package's full-frame correction against the same call from C, and its correct_stack
+# against kvtool sequence, on the Linux build.
 bench-python: linux
 	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore_correct_timing -- --no-print-directory
 	@/usr/bin/python3 python/bench/bench_correction.py $(BUILD)/linux/bin
+	@/usr/bin/python3 bench/correct_stack_bench.py $(BUILD)/linux/bin
 
 clean:
 	@scripts/wine-session stop 2>/dev/null || true

@@ -1,8 +1,9 @@
 """Python's Correction.correct_stack against kvtool sequence for the same work: full variant-2
 frames with flags 7 from a recording in the page cache to an ImageJ TIFF in the page cache (a
-folder on tmpfs), with 1 and 2 threads. Python maps the recording (kvcore.open_recording) and
-corrects it straight into the TIFF's pixels (tifffile.memmap), timed from the map to the flush
-in this process; kvtool is timed as the program it is. Prints frames per second and the ratio.
+folder on tmpfs), with 1 and 2 threads. Python maps the recording (kvcore.open_recording),
+corrects it a chunk of frames at a time into two buffers in turn, one corrected while tifffile
+writes the other (memory stays bounded, as kvtool's does), timed in this process from the map to the written file; kvtool is
+timed as the program it is. Prints frames per second and the ratio, the fastest of three runs.
 Figures, not a test: nothing here passes or fails.
 
 Usage: correct_stack_bench.py BIN_DIR [FRAMES] [FOLDER]   (BIN_DIR holds kvtool and libkvcore.so;
@@ -15,25 +16,42 @@ import os
 import sys
 import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
-from typing import Any
+from typing import Any, Iterator
 
 import numpy as np
 import tifffile
 
 from sequence_bench import CAMERA, HEIGHT, WIDTH, prepare, run_kvtool
 
+CHUNK = 64  # frames corrected per correct_stack call
+
 
 def run_python(kvcore: Any, recording: Path, out: Path, threads: int) -> float:
-    """Seconds for the recording corrected into a TIFF by the Python package."""
+    """Seconds for the recording corrected by the Python package and written by tifffile, as a
+    user with a recording larger than memory would: CHUNK frames at a time into two buffers in
+    turn, one corrected (in a thread of its own) while tifffile writes the other."""
     start = time.perf_counter()
     raw = kvcore.open_recording(recording, CAMERA, 2)
-    stack = tifffile.memmap(out, shape=(raw.shape[0], HEIGHT, WIDTH), dtype=np.uint8, imagej=True,
-                            metadata={"axes": "TYX"})
-    with kvcore.Correction(CAMERA, 2) as correction:
-        correction.correct_stack(raw, out=stack, threads=threads, flags=7)
-    stack.flush()
-    del stack
+    buffers = [np.empty((CHUNK, HEIGHT, WIDTH), np.uint8) for _ in range(2)]
+    with kvcore.Correction(CAMERA, 2) as correction, ThreadPoolExecutor(1) as corrector:
+
+        def correct(first: int) -> Any:
+            part = raw[first:first + CHUNK]
+            out = buffers[first // CHUNK % 2][:len(part)]
+            return corrector.submit(correction.correct_stack, part, out=out, threads=threads, flags=7)
+
+        def frames() -> Iterator[Any]:
+            pending = correct(0)
+            for first in range(0, len(raw), CHUNK):
+                done = pending.result()
+                if first + CHUNK < len(raw):
+                    pending = correct(first + CHUNK)
+                yield from done
+
+        tifffile.imwrite(out, frames(), shape=(len(raw), HEIGHT, WIDTH), dtype=np.uint8, imagej=True,
+                         metadata={"axes": "TYX"})
     return time.perf_counter() - start
 
 

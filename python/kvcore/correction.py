@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import os
 import threading
-from typing import Any, Callable, Optional, Union
+from typing import Any, Callable, Optional
 
 import numpy as np
 import numpy.typing as npt
@@ -162,9 +162,9 @@ class Correction(HandleOwner):
 
         raw: a 3-D uint8 array, frames of :meth:`raw_shape` one after another, such as the
         memmap of :func:`kvcore.open_recording`; each frame's rows must be contiguous.
-        out: a writable uint8 array of ``(frames, height, width)`` with contiguous frames (a
-        memmap of the output file, for recordings larger than memory), not overlapping raw; it is
-        returned itself. Without it a new array is returned.
+        out: a writable uint8 array of ``(frames, height, width)`` whose frames' rows are
+        contiguous (a buffer reused chunk after chunk of a recording larger than memory, or a
+        memmap), not overlapping raw; it is returned itself. Without it a new array is returned.
         threads: how many threads correct at once, each with a driver handle of its own (None: the
         processor's cores). The driver call lets the other Python threads run.
         progress: None; a callable ``progress(done, total)``, called from this thread as frames

@@ -5,7 +5,6 @@ both. The Python package drives the Linux kit's driver, so this runs against the
 from __future__ import annotations
 
 import sys
-from pathlib import Path
 from typing import Any
 
 import pytest

@@ -7,6 +7,8 @@
 
 #include "KvToolCalibrationPlan.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <map>

@@ -171,6 +171,8 @@ REFUSALS = [
     ("{work}out.tif --window " + WINDOW + " --frames 2:4", 1, "frames are numbered 0 to 3"),
     ("{work}out.tif --window " + WINDOW + " --gain-index 3", 1, "holds no gain map 3"),
     ("{work}missing{sep}out.tif --window " + WINDOW, 1, "cannot write "),
+    # The PNG files go into a folder of their own, never among someone's files.
+    ("{work} --format png --window " + WINDOW, 1, "exists and is not an empty folder"),
 ]
 
 

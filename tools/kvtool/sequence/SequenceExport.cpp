@@ -47,14 +47,10 @@ bool FormatOfName(const std::string& output, KvSequenceFormat* format)
 std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format)
 {
     switch (format) {
-    case KvSequenceFormat::Raw:
-        return KvMakeRawSequenceWriter();
-    case KvSequenceFormat::Png:
-        return KvMakePngSequenceWriter();
-    case KvSequenceFormat::BigTiff:
-        return KvMakeTiffSequenceWriter(true);
-    default:
-        return KvMakeTiffSequenceWriter(false);
+    case KvSequenceFormat::Raw: return KvMakeRawSequenceWriter();
+    case KvSequenceFormat::Png: return KvMakePngSequenceWriter();
+    case KvSequenceFormat::BigTiff: return KvMakeTiffSequenceWriter(true);
+    default: return KvMakeTiffSequenceWriter(false);
     }
 }
 
@@ -98,9 +94,9 @@ public:
             std::string error;
             if (!m_input.Read(index, raw.data(), &error))
                 return Fail(error);
-            KvStatus status = KvImageCorrectData(handle, raw.data(), m_slots[slot].data(), c.offsetIndex, c.gainIndex,
-                                                 c.repairRow, c.left, c.top, c.width, c.height, c.flags,
-                                                 c.lowerRowsOffset);
+            KvStatus status =
+                KvImageCorrectData(handle, raw.data(), m_slots[slot].data(), c.offsetIndex, c.gainIndex, c.repairRow,
+                                   c.left, c.top, c.width, c.height, c.flags, c.lowerRowsOffset);
             if (status != KV_SUCCESS)
                 return Fail("the correction of frame " + std::to_string(index) +
                             " failed: " + KvToolStatusText(status));
@@ -195,16 +191,11 @@ bool KvSequenceParseFormat(const std::string& name, KvSequenceFormat* format)
 const char* KvSequenceFormatName(KvSequenceFormat format)
 {
     switch (format) {
-    case KvSequenceFormat::Tiff:
-        return "tiff";
-    case KvSequenceFormat::BigTiff:
-        return "bigtiff";
-    case KvSequenceFormat::Raw:
-        return "raw";
-    case KvSequenceFormat::Png:
-        return "png";
-    default:
-        return "auto";
+    case KvSequenceFormat::Tiff: return "tiff";
+    case KvSequenceFormat::BigTiff: return "bigtiff";
+    case KvSequenceFormat::Raw: return "raw";
+    case KvSequenceFormat::Png: return "png";
+    default: return "auto";
     }
 }
 
@@ -250,8 +241,7 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     if (frames == 0 || r.firstFrame >= whole || (r.lastFrame >= 0 && static_cast<uint64_t>(r.lastFrame) >= frames))
         return Refuse(result, kExitFailure,
                       r.input + " holds " + std::to_string(whole) + " whole raw frame" + (whole == 1 ? "" : "s") +
-                          " of " + std::to_string(rawBytes) + " bytes" +
-                          (cutShort ? " and a frame cut short" : "") +
+                          " of " + std::to_string(rawBytes) + " bytes" + (cutShort ? " and a frame cut short" : "") +
                           (frames == 0 ? "" : ": frames are numbered 0 to " + std::to_string(frames - 1)) +
                           (whole == 0 ? "" : ", and at least one whole frame must be asked for"));
     const uint64_t first = r.firstFrame;

@@ -55,8 +55,8 @@ struct KvSequenceCallbacks {
 };
 
 struct KvSequenceResult {
-    int exitCode = 0;        // kvtool's exit codes: 0 done, 1 a file or the driver failed, 2 a request that can never run
-    bool started = false;     // the checks passed and the output's temporary name was created
+    int exitCode = 0;     // kvtool's exit codes: 0 done, 1 a file or the driver failed, 2 a request that can never run
+    bool started = false; // the checks passed and the output's temporary name was created
     bool interrupted = false; // the cancel flag stopped the run
     uint64_t framesWritten = 0;
     uint64_t framesTotal = 0; // frames the run set out to write
@@ -64,14 +64,14 @@ struct KvSequenceResult {
     uint32_t width = 0, height = 0;
     unsigned threads = 0;
     KvSequenceFormat format = KvSequenceFormat::Auto; // the format written
-    std::string output;    // the complete output under its own name, "" when there is none
-    std::string kept;      // after an interruption: the valid partial output kept under its temporary name
+    std::string output;                               // the complete output under its own name, "" when there is none
+    std::string kept;       // after an interruption: the valid partial output kept under its temporary name
     std::string shortFrame; // a recording's last frame cut short: "frame 7 holds 100 of 1024 bytes"
     std::string calibrationFile;
-    std::string applied;   // the maps applied, in words
+    std::string applied; // the maps applied, in words
     bool calibrated = false;
     double seconds = 0;
-    std::string error;     // why the run failed or was refused, "" when it did not
+    std::string error; // why the run failed or was refused, "" when it did not
 };
 
 // Runs the export. Checks everything it can before any work (window, range, input, calibration

@@ -117,18 +117,18 @@ public:
         const uint64_t directorySize = DirectorySize(kEntries, m_big);
         for (uint64_t i = 0; i < m_frames; ++i) {
             std::vector<Entry> entries = {
-                {254, kLong, 1, 0},                                           // NewSubfileType: a page
-                {256, kLong, 1, m_width},                                     // ImageWidth
-                {257, kLong, 1, m_height},                                    // ImageLength
-                {258, kShort, 1, 8},                                          // BitsPerSample
-                {259, kShort, 1, 1},                                          // Compression: none
-                {262, kShort, 1, 1},                                          // Photometric: black is zero
-                {270, kAscii, description.size() + 1, descriptionAt},         // ImageDescription
+                {254, kLong, 1, 0},                                              // NewSubfileType: a page
+                {256, kLong, 1, m_width},                                        // ImageWidth
+                {257, kLong, 1, m_height},                                       // ImageLength
+                {258, kShort, 1, 8},                                             // BitsPerSample
+                {259, kShort, 1, 1},                                             // Compression: none
+                {262, kShort, 1, 1},                                             // Photometric: black is zero
+                {270, kAscii, description.size() + 1, descriptionAt},            // ImageDescription
                 {273, m_big ? kLong8 : kLong, 1, kPixelsStart + i * frameBytes}, // StripOffsets
-                {277, kShort, 1, 1},                                          // SamplesPerPixel
-                {278, kLong, 1, m_height},                                    // RowsPerStrip: one strip
-                {279, kLong, 1, frameBytes},                                  // StripByteCounts
-                {305, kAscii, software.size() + 1, softwareAt},               // Software
+                {277, kShort, 1, 1},                                             // SamplesPerPixel
+                {278, kLong, 1, m_height},                                       // RowsPerStrip: one strip
+                {279, kLong, 1, frameBytes},                                     // StripByteCounts
+                {305, kAscii, software.size() + 1, softwareAt},                  // Software
             };
             uint64_t next = i + 1 < m_frames ? directoriesAt + (i + 1) * directorySize : 0;
             PutDirectory(block, entries, next, m_big);

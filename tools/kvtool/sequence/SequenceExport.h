@@ -3,8 +3,8 @@
 // written in frame order as a multi-page TIFF, raw frames with a JSON sidecar, or a folder of PNG
 // files. Used by `kvtool sequence` and by anything that runs the same export as a job.
 //
-// Frames stream: at any time the export holds one raw frame per thread and (threads + 2) corrected
-// frames beside each handle's maps, whatever the recording's length. The output is
+// Frames stream: at any time the export holds one raw and one corrected frame per thread beside
+// each handle's maps, whatever the recording's length. The output is
 // written under a temporary name and gets its own name only when complete.
 #ifndef KV_SEQUENCE_EXPORT_H
 #define KV_SEQUENCE_EXPORT_H
@@ -48,7 +48,7 @@ struct KvSequenceProgress {
 };
 
 struct KvSequenceCallbacks {
-    // After each frame written, on the thread that writes; keep it short.
+    // As the frames are written, in frame order, on the calling thread; keep it short.
     std::function<void(const KvSequenceProgress&)> progress;
     // What the export says before it starts: the calibration file's state.
     std::function<void(const std::string&)> warning;

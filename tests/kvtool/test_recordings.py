@@ -171,6 +171,8 @@ REFUSALS = [
     ("{work}out.tif --window " + WINDOW + " --frames 2:4", 1, "frames are numbered 0 to 3"),
     ("{work}out.tif --window " + WINDOW + " --gain-index 3", 1, "holds no gain map 3"),
     ("{work}missing{sep}out.tif --window " + WINDOW, 1, "cannot write "),
+    # The PNG files go into a folder of their own, never among someone's files.
+    ("{work} --format png --window " + WINDOW, 1, "exists and is not an empty folder"),
 ]
 
 
@@ -250,3 +252,15 @@ def test_ctrl_c_keeps_the_frames_written_under_the_temporary_name(kit: Any, fold
     assert not out.exists()
     stack = tifffile.imread(part)
     assert stack.shape == (int(found.group(1)), 1024, 1280) and not stack.any()
+
+
+def test_a_folder_with_a_file_that_is_no_frame(kit: Any, kvtool: Any, folders: Any) -> None:
+    source = folders.work / "in"
+    source.mkdir()
+    (source / "f0.raw").write_bytes(bytes(WIDTH * HEIGHT))
+    (source / "f1.raw").write_bytes(bytes(10))
+    out = folders.work / "out.tif"
+    result = kvtool("sequence", "1", "2", kit.path(source), kit.path(out), "--window", WINDOW, "--flags", "0")
+    assert result.code == 1, result.text
+    Has("{sep}f1.raw holds 10 bytes, not one raw frame of 1024 bytes").check(result, kit)
+    assert sorted(p.name for p in folders.work.iterdir()) == ["in"]

@@ -111,9 +111,9 @@ std::string KvToolAppliedText(const KvToolCalibrationPlan& plan, const KvToolCor
         text = plan.offsetFound ? "offset map " + std::to_string(correction.offsetIndex)
                                 : "an empty offset map (no offset map " + std::to_string(correction.offsetIndex) + ")";
         if ((flags & KV_CORRECT_GAIN) != 0)
-            text += plan.gainFound ? ", gain map " + std::to_string(correction.gainIndex)
-                                   : ", an empty gain map (no gain map " + std::to_string(correction.gainIndex) +
-                                         "): zeros";
+            text += plan.gainFound
+                        ? ", gain map " + std::to_string(correction.gainIndex)
+                        : ", an empty gain map (no gain map " + std::to_string(correction.gainIndex) + "): zeros";
         text += " of " + plan.file;
     } else if ((flags & KV_CORRECT_OFFSET) != 0) {
         text = "no calibration map applied (see the warning)";

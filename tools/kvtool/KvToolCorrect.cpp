@@ -68,17 +68,17 @@ int KvToolCorrect(const KvToolOptions& options)
         return KvToolError(kExitFailure, "cannot write %s: %s", outPath.c_str(), error.c_str());
     bool offsetStage = (c.flags & KV_CORRECT_OFFSET) != 0;
     if (options.json)
-        KvToolPrintJson(KvJson{
-            {"output", outPath},
-            {"width", c.width},
-            {"height", c.height},
-            {"flags", c.flags},
-            {"calibrated", plan.calibrated},
-            {"calibrationFile", plan.file},
-            {"offsetMap", offsetStage && plan.offsetFound ? KvJson(c.offsetIndex) : KvJson(nullptr)},
-            {"gainMap", offsetStage && (c.flags & KV_CORRECT_GAIN) != 0 && plan.gainFound ? KvJson(c.gainIndex)
-                                                                                          : KvJson(nullptr)},
-            {"applied", KvToolAppliedText(plan, c)}});
+        KvToolPrintJson(
+            KvJson{{"output", outPath},
+                   {"width", c.width},
+                   {"height", c.height},
+                   {"flags", c.flags},
+                   {"calibrated", plan.calibrated},
+                   {"calibrationFile", plan.file},
+                   {"offsetMap", offsetStage && plan.offsetFound ? KvJson(c.offsetIndex) : KvJson(nullptr)},
+                   {"gainMap", offsetStage && (c.flags & KV_CORRECT_GAIN) != 0 && plan.gainFound ? KvJson(c.gainIndex)
+                                                                                                 : KvJson(nullptr)},
+                   {"applied", KvToolAppliedText(plan, c)}});
     else
         std::printf("%s %ux%u window (flags %u) into %s: %s\n",
                     offsetStage && plan.unusable.empty() ? "corrected the" : "wrote the uncalibrated", c.width,

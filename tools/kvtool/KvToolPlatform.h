@@ -5,6 +5,9 @@
 #define KV_TOOL_PLATFORM_H
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 
 // The driver library's file name: "Kvcore.dll", "libkvcore.so".
 const char* KvToolDriverLibraryName();
@@ -15,5 +18,9 @@ const char* KvToolCalibrationSearchText();
 // From now on Ctrl-C (SIGINT; a console's Ctrl-C or Ctrl-Break under Windows) sets *flag instead
 // of ending the program, once: a second one ends it as usual.
 void KvToolCatchInterrupt(std::atomic<bool>* flag);
+
+// Writes size bytes at offset of an open file, from any thread at the same time as other such
+// writes (the stream's own position and buffer are not used). False with the system's reason.
+bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t size, std::string* reason);
 
 #endif

@@ -1,7 +1,11 @@
 // kvtool's words and Ctrl-C for Linux.
 #include "KvToolPlatform.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <signal.h>
+#include <unistd.h>
 
 const char* KvToolDriverLibraryName()
 {
@@ -33,4 +37,22 @@ void KvToolCatchInterrupt(std::atomic<bool>* flag)
     action.sa_flags = SA_RESETHAND; // the second Ctrl-C ends the program
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+}
+
+bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t size, std::string* reason)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t written = pwrite(fileno(file), bytes, size, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            *reason = written < 0 ? std::strerror(errno) : "nothing was written";
+            return false;
+        }
+        bytes += written;
+        offset += static_cast<uint64_t>(written);
+        size -= static_cast<size_t>(written);
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 // kvtool's words and Ctrl-C for Windows.
 #include "KvToolPlatform.h"
 
+#include <io.h>
 #include <windows.h>
 
 const char* KvToolDriverLibraryName()
@@ -35,4 +36,34 @@ void KvToolCatchInterrupt(std::atomic<bool>* flag)
 {
     g_interrupted = flag;
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t size, std::string* reason)
+{
+    // On a handle opened for synchronous use, WriteFile with an OVERLAPPED writes at its offset
+    // and returns when done; the C library's own position is left alone.
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes, chunk, &written, &at) || written == 0) {
+            DWORD error = GetLastError();
+            char text[256] = {};
+            if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                               sizeof text, nullptr) == 0)
+                std::snprintf(text, sizeof text, "Windows error %lu", static_cast<unsigned long>(error));
+            *reason = text;
+            while (!reason->empty() && (reason->back() == '\n' || reason->back() == '\r' || reason->back() == '.'))
+                reason->pop_back();
+            return false;
+        }
+        bytes += written;
+        offset += written;
+        size -= written;
+    }
+    return true;
 }

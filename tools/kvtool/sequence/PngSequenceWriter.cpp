@@ -6,6 +6,7 @@
 
 #include "PngWriter.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -16,11 +17,12 @@ namespace {
 
 class PngSequenceWriter : public KvSequenceWriter {
 public:
-    bool Begin(const std::string& output, uint64_t, uint32_t width, uint32_t height, const KvSequenceDescription&,
+    bool Begin(const std::string& output, uint64_t frames, uint32_t width, uint32_t height, const KvSequenceDescription&,
                std::string* error) override
     {
         m_output = output;
         m_folder = KvSequenceTemporaryName(output);
+        m_frames = frames;
         m_width = width;
         m_height = height;
         std::error_code code;
@@ -40,11 +42,9 @@ public:
         return true;
     }
 
-    bool Write(const uint8_t* pixels, std::string* error) override
+    bool WriteFrame(uint64_t index, const uint8_t* pixels, std::string* error) override
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(m_count));
-        std::string path = (fs::path(m_folder) / name).string();
+        std::string path = FramePath(index);
         std::string reason;
         if (!WriteGreyPng(path, pixels, m_width, m_height, &reason)) {
             KvSequenceRemove(path);
@@ -53,11 +53,16 @@ public:
         }
         std::error_code code;
         m_bytes += fs::file_size(path, code);
-        ++m_count;
         return true;
     }
 
-    bool Complete(std::string*) override { return true; }
+    // Frames written beyond the first `frames` (by threads ahead of an interruption) go.
+    bool Complete(uint64_t frames, std::string*) override
+    {
+        for (uint64_t index = frames; index < m_frames; ++index)
+            KvSequenceRemove(FramePath(index));
+        return true;
+    }
 
     bool Publish(std::string* error) override
     {
@@ -79,9 +84,17 @@ public:
     uint64_t BytesWritten() const override { return m_bytes; }
 
 private:
+    std::string FramePath(uint64_t index) const
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(index));
+        return (fs::path(m_folder) / name).string();
+    }
+
     std::string m_output, m_folder;
     uint32_t m_width = 0, m_height = 0;
-    uint64_t m_count = 0, m_bytes = 0;
+    uint64_t m_frames = 0; // frames the run may write
+    std::atomic<uint64_t> m_bytes{0};
     bool m_created = false;
 };
 

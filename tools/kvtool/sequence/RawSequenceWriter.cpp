@@ -20,16 +20,15 @@ public:
                m_sidecar.Create(KvSequenceTemporaryName(SidecarName()), error);
     }
 
-    bool Write(const uint8_t* pixels, std::string* error) override
+    bool WriteFrame(uint64_t index, const uint8_t* pixels, std::string* error) override
     {
-        if (!m_frames.Write(pixels, size_t{m_width} * m_height, error))
-            return false;
-        ++m_count;
-        return true;
+        const uint64_t frameBytes = uint64_t{m_width} * m_height;
+        return m_frames.WriteAt(index * frameBytes, pixels, static_cast<size_t>(frameBytes), error);
     }
 
-    bool Complete(std::string* error) override
+    bool Complete(uint64_t frames, std::string* error) override
     {
+        m_count = frames;
         const KvToolCorrection& c = m_description.correction;
         KvJson sidecar = {
             {"frameCount", m_count},
@@ -51,7 +50,8 @@ public:
         };
         // Paths are text of the system's; the JSON library wants UTF-8 and replaces what is not.
         std::string text = sidecar.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-        return m_frames.Close(error) && m_sidecar.Write(text.data(), text.size(), error) && m_sidecar.Close(error);
+        return m_frames.CloseAt(m_count * m_width * m_height, error) &&
+               m_sidecar.WriteAt(0, text.data(), text.size(), error) && m_sidecar.CloseAt(text.size(), error);
     }
 
     bool Publish(std::string* error) override
@@ -66,15 +66,14 @@ public:
 
     void Discard() override
     {
-        std::string ignored;
-        m_frames.Close(&ignored);
-        m_sidecar.Close(&ignored);
+        m_frames.Abandon();
+        m_sidecar.Abandon();
         KvSequenceRemove(m_frames.Path());
         KvSequenceRemove(m_sidecar.Path());
     }
 
     std::string TemporaryText() const override { return m_frames.Path() + " and " + m_sidecar.Path(); }
-    uint64_t BytesWritten() const override { return m_frames.Size() + m_sidecar.Size(); }
+    uint64_t BytesWritten() const override { return m_frames.BytesWritten() + m_sidecar.BytesWritten(); }
 
 private:
     std::string SidecarName() const { return m_output + ".json"; }

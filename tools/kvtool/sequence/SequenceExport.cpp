@@ -1,17 +1,19 @@
-// The export's checks before any work, and the pipeline: workers claim frames in order, read and
-// correct each into a free slot with their own correction handle; the calling thread writes the
-// corrected frames in frame order and hands their slots back.
+// The export's checks before any work, and the pipeline: workers claim frames in order, read,
+// correct (each with its own correction handle) and write each to its place in the output; the
+// calling thread follows them in frame order.
 #include "SequenceExport.h"
 #include "SequenceInput.h"
 #include "SequenceWriter.h"
 
 #include "KvToolCalibrationPlan.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -45,87 +47,72 @@ bool FormatOfName(const std::string& output, KvSequenceFormat* format)
 std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format)
 {
     switch (format) {
-    case KvSequenceFormat::Raw:
-        return KvMakeRawSequenceWriter();
-    case KvSequenceFormat::Png:
-        return KvMakePngSequenceWriter();
-    case KvSequenceFormat::BigTiff:
-        return KvMakeTiffSequenceWriter(true);
-    default:
-        return KvMakeTiffSequenceWriter(false);
+    case KvSequenceFormat::Raw: return KvMakeRawSequenceWriter();
+    case KvSequenceFormat::Png: return KvMakePngSequenceWriter();
+    case KvSequenceFormat::BigTiff: return KvMakeTiffSequenceWriter(true);
+    default: return KvMakeTiffSequenceWriter(false);
     }
 }
 
-// The frames between the workers and the writer, under one lock. A worker reads each frame into
-// its own raw buffer and corrects it into a free slot, which the writer hands back once the frame
-// is written: (threads + 2) slots let every worker go on while the writer waits for the next frame
-// in order.
+// The frames between the workers and the calling thread, under one lock. Each worker claims the
+// next frame, reads it into its own raw buffer, corrects it into its own output buffer and writes
+// it to its place in the output; the calling thread follows the frames done in frame order, for
+// the progress and for the count of frames a complete output holds.
 class Pipeline {
 public:
-    Pipeline(const KvSequenceRequest& request, KvSequenceInput& input, uint64_t first, uint64_t end, size_t slots,
-             uint64_t rawBytes, uint64_t frameBytes)
-        : m_request(request), m_input(input), m_rawBytes(rawBytes), m_next(first), m_end(end), m_slots(slots)
+    Pipeline(const KvSequenceRequest& request, KvSequenceInput& input, KvSequenceWriter& writer, uint64_t first,
+             uint64_t end, uint64_t rawBytes, uint64_t frameBytes)
+        : m_request(request), m_input(input), m_writer(writer), m_first(first), m_rawBytes(rawBytes),
+          m_frameBytes(frameBytes), m_next(first), m_end(end)
     {
-        for (size_t i = 0; i < slots; ++i) {
-            m_slots[i].resize(static_cast<size_t>(frameBytes));
-            m_free.push_back(i);
-        }
     }
 
     void Work(KvImageHandle handle)
     {
         const KvToolCorrection& c = m_request.correction;
-        std::vector<uint8_t> raw;
+        std::vector<uint8_t> raw, corrected;
         try {
             raw.resize(static_cast<size_t>(m_rawBytes));
+            corrected.resize(static_cast<size_t>(m_frameBytes));
         } catch (const std::bad_alloc&) {
-            return Fail("no memory for a raw frame");
+            return Fail("no memory for a frame");
         }
         for (;;) {
-            size_t slot;
             uint64_t index;
             {
-                std::unique_lock<std::mutex> hold(m_lock);
-                m_changed.wait(hold, [this] { return m_stop || m_next >= m_end || !m_free.empty(); });
+                std::lock_guard<std::mutex> hold(m_lock);
                 if (m_stop || m_next >= m_end)
                     return;
-                slot = m_free.back();
-                m_free.pop_back();
                 index = m_next++;
             }
             std::string error;
             if (!m_input.Read(index, raw.data(), &error))
                 return Fail(error);
-            KvStatus status = KvImageCorrectData(handle, raw.data(), m_slots[slot].data(), c.offsetIndex, c.gainIndex,
-                                                 c.repairRow, c.left, c.top, c.width, c.height, c.flags,
-                                                 c.lowerRowsOffset);
+            KvStatus status =
+                KvImageCorrectData(handle, raw.data(), corrected.data(), c.offsetIndex, c.gainIndex, c.repairRow,
+                                   c.left, c.top, c.width, c.height, c.flags, c.lowerRowsOffset);
             if (status != KV_SUCCESS)
                 return Fail("the correction of frame " + std::to_string(index) +
                             " failed: " + KvToolStatusText(status));
+            if (!m_writer.WriteFrame(index - m_first, corrected.data(), &error))
+                return Fail(error);
             std::lock_guard<std::mutex> hold(m_lock);
-            m_done[index] = slot;
+            m_done.insert(index);
             m_changed.notify_all();
         }
     }
 
-    // The corrected frame `index`, or nullptr when the run stopped (or `cancel` was set) first.
-    const uint8_t* WaitFor(uint64_t index, const std::atomic<bool>& cancel)
+    // True once frame `index` is written; false when the run stopped (or `cancel` was set) first.
+    bool WaitFor(uint64_t index, const std::atomic<bool>& cancel)
     {
         std::unique_lock<std::mutex> hold(m_lock);
         // A short wait so that an interruption is seen while a slow frame is still corrected.
         while (!m_stop && m_done.count(index) == 0 && !cancel)
             m_changed.wait_for(hold, std::chrono::milliseconds(50));
         if (m_stop || cancel)
-            return nullptr;
-        return m_slots[m_done[index]].data();
-    }
-
-    void Release(uint64_t index)
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_free.push_back(m_done[index]);
+            return false;
         m_done.erase(index);
-        m_changed.notify_all();
+        return true;
     }
 
     void Fail(const std::string& error)
@@ -148,13 +135,12 @@ public:
 private:
     const KvSequenceRequest& m_request;
     KvSequenceInput& m_input;
-    const uint64_t m_rawBytes;
+    KvSequenceWriter& m_writer;
+    const uint64_t m_first, m_rawBytes, m_frameBytes;
     std::mutex m_lock;
     std::condition_variable m_changed;
     uint64_t m_next, m_end;
-    std::vector<std::vector<uint8_t>> m_slots; // corrected frames
-    std::vector<size_t> m_free;
-    std::map<uint64_t, size_t> m_done; // corrected frames not yet written: frame index -> slot
+    std::set<uint64_t> m_done; // frames written that the calling thread has not yet counted
     bool m_stop = false;
     std::string m_error;
 };
@@ -193,16 +179,11 @@ bool KvSequenceParseFormat(const std::string& name, KvSequenceFormat* format)
 const char* KvSequenceFormatName(KvSequenceFormat format)
 {
     switch (format) {
-    case KvSequenceFormat::Tiff:
-        return "tiff";
-    case KvSequenceFormat::BigTiff:
-        return "bigtiff";
-    case KvSequenceFormat::Raw:
-        return "raw";
-    case KvSequenceFormat::Png:
-        return "png";
-    default:
-        return "auto";
+    case KvSequenceFormat::Tiff: return "tiff";
+    case KvSequenceFormat::BigTiff: return "bigtiff";
+    case KvSequenceFormat::Raw: return "raw";
+    case KvSequenceFormat::Png: return "png";
+    default: return "auto";
     }
 }
 
@@ -248,8 +229,7 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     if (frames == 0 || r.firstFrame >= whole || (r.lastFrame >= 0 && static_cast<uint64_t>(r.lastFrame) >= frames))
         return Refuse(result, kExitFailure,
                       r.input + " holds " + std::to_string(whole) + " whole raw frame" + (whole == 1 ? "" : "s") +
-                          " of " + std::to_string(rawBytes) + " bytes" +
-                          (cutShort ? " and a frame cut short" : "") +
+                          " of " + std::to_string(rawBytes) + " bytes" + (cutShort ? " and a frame cut short" : "") +
                           (frames == 0 ? "" : ": frames are numbered 0 to " + std::to_string(frames - 1)) +
                           (whole == 0 ? "" : ", and at least one whole frame must be asked for"));
     const uint64_t first = r.firstFrame;
@@ -288,7 +268,7 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     }
 
     result.started = true;
-    Pipeline pipeline(r, input, first, end, threads + 2, rawBytes, frameBytes);
+    Pipeline pipeline(r, input, *writer, first, end, rawBytes, frameBytes);
     std::vector<std::thread> workers;
     try {
         for (KvImageHandle handle : handles.list)
@@ -298,14 +278,8 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     }
     KvSequenceProgress progress{0, result.framesTotal, 0};
     for (uint64_t index = first; index < end; ++index) {
-        const uint8_t* pixels = pipeline.WaitFor(index, cancel);
-        if (pixels == nullptr)
+        if (!pipeline.WaitFor(index, cancel))
             break;
-        if (!writer->Write(pixels, &error)) {
-            pipeline.Fail(error);
-            break;
-        }
-        pipeline.Release(index);
         ++progress.framesDone;
         progress.bytesWritten = writer->BytesWritten();
         if (callbacks.progress)
@@ -320,15 +294,15 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     error = pipeline.Error();
 
     if (error.empty() && result.framesWritten < result.framesTotal) {
-        // Interrupted: the frames written are kept as a valid output under the temporary name,
-        // which never looks like the finished output.
+        // Interrupted: the first frames written are kept as a valid output under the temporary
+        // name, which never looks like the finished output.
         result.interrupted = true;
         result.exitCode = kExitInterrupted;
-        if (result.framesWritten > 0 && writer->Complete(&error))
+        if (result.framesWritten > 0 && writer->Complete(result.framesWritten, &error))
             result.kept = writer->TemporaryText();
         else
             writer->Discard();
-    } else if (!error.empty() || !writer->Complete(&error) || !writer->Publish(&error)) {
+    } else if (!error.empty() || !writer->Complete(result.framesWritten, &error) || !writer->Publish(&error)) {
         writer->Discard();
         result.exitCode = kExitFailure;
         result.error = error;

@@ -3,8 +3,8 @@
 // written in frame order as a multi-page TIFF, raw frames with a JSON sidecar, or a folder of PNG
 // files. Used by `kvtool sequence` and by anything that runs the same export as a job.
 //
-// Frames stream: at any time the export holds one raw frame per thread and (threads + 2) corrected
-// frames beside each handle's maps, whatever the recording's length. The output is
+// Frames stream: at any time the export holds one raw and one corrected frame per thread beside
+// each handle's maps, whatever the recording's length. The output is
 // written under a temporary name and gets its own name only when complete.
 #ifndef KV_SEQUENCE_EXPORT_H
 #define KV_SEQUENCE_EXPORT_H
@@ -48,15 +48,15 @@ struct KvSequenceProgress {
 };
 
 struct KvSequenceCallbacks {
-    // After each frame written, on the thread that writes; keep it short.
+    // As the frames are written, in frame order, on the calling thread; keep it short.
     std::function<void(const KvSequenceProgress&)> progress;
     // What the export says before it starts: the calibration file's state.
     std::function<void(const std::string&)> warning;
 };
 
 struct KvSequenceResult {
-    int exitCode = 0;        // kvtool's exit codes: 0 done, 1 a file or the driver failed, 2 a request that can never run
-    bool started = false;     // the checks passed and the output's temporary name was created
+    int exitCode = 0;     // kvtool's exit codes: 0 done, 1 a file or the driver failed, 2 a request that can never run
+    bool started = false; // the checks passed and the output's temporary name was created
     bool interrupted = false; // the cancel flag stopped the run
     uint64_t framesWritten = 0;
     uint64_t framesTotal = 0; // frames the run set out to write
@@ -64,14 +64,14 @@ struct KvSequenceResult {
     uint32_t width = 0, height = 0;
     unsigned threads = 0;
     KvSequenceFormat format = KvSequenceFormat::Auto; // the format written
-    std::string output;    // the complete output under its own name, "" when there is none
-    std::string kept;      // after an interruption: the valid partial output kept under its temporary name
+    std::string output;                               // the complete output under its own name, "" when there is none
+    std::string kept;       // after an interruption: the valid partial output kept under its temporary name
     std::string shortFrame; // a recording's last frame cut short: "frame 7 holds 100 of 1024 bytes"
     std::string calibrationFile;
-    std::string applied;   // the maps applied, in words
+    std::string applied; // the maps applied, in words
     bool calibrated = false;
     double seconds = 0;
-    std::string error;     // why the run failed or was refused, "" when it did not
+    std::string error; // why the run failed or was refused, "" when it did not
 };
 
 // Runs the export. Checks everything it can before any work (window, range, input, calibration

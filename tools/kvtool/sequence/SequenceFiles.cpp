@@ -1,6 +1,8 @@
 // Temporary names, renames and checked writes for the sequence writers.
 #include "SequenceFiles.h"
 
+#include "KvToolPlatform.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,14 +30,14 @@ void KvSequenceRemove(const std::string& path)
 
 KvSequenceFile::~KvSequenceFile()
 {
-    if (m_file != nullptr)
-        std::fclose(m_file);
+    Abandon();
 }
 
-bool KvSequenceFile::Fail(std::string* error)
+bool KvSequenceFile::Fail(const std::string& reason, std::string* error)
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     if (m_failure.empty())
-        m_failure = "cannot write " + m_path + ": " + std::strerror(errno);
+        m_failure = "cannot write " + m_path + ": " + reason;
     *error = m_failure;
     return false;
 }
@@ -43,43 +45,44 @@ bool KvSequenceFile::Fail(std::string* error)
 bool KvSequenceFile::Create(const std::string& path, std::string* error)
 {
     m_path = path;
-    m_size = 0;
-    m_failure.clear();
     m_file = std::fopen(path.c_str(), "wb");
-    return m_file != nullptr || Fail(error);
+    return m_file != nullptr || Fail(std::strerror(errno), error);
 }
 
-bool KvSequenceFile::Write(const void* data, size_t size, std::string* error)
+bool KvSequenceFile::WriteAt(uint64_t offset, const void* data, size_t size, std::string* error)
 {
-    if (!m_failure.empty() || m_file == nullptr)
-        return Fail(error);
-    if (std::fwrite(data, 1, size, m_file) != size)
-        return Fail(error);
-    m_size += size;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_failure.empty()) {
+            *error = m_failure;
+            return false;
+        }
+    }
+    std::string reason;
+    if (m_file == nullptr || !KvToolWriteAt(m_file, offset, data, size, &reason))
+        return Fail(m_file == nullptr ? "the file is closed" : reason, error);
+    m_written += size;
     return true;
 }
 
-bool KvSequenceFile::Patch(uint64_t offset, const void* data, size_t size, std::string* error)
-{
-    // Header fields lie in the first bytes: a long offset is never needed here.
-    if (!m_failure.empty() || m_file == nullptr || offset + size > 0x7FFFFFFF)
-        return Fail(error);
-    if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0 || std::fwrite(data, 1, size, m_file) != size ||
-        std::fseek(m_file, 0, SEEK_END) != 0)
-        return Fail(error);
-    return true;
-}
-
-bool KvSequenceFile::Close(std::string* error)
+bool KvSequenceFile::CloseAt(uint64_t size, std::string* error)
 {
     if (m_file == nullptr)
-        return m_failure.empty() || Fail(error);
-    bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
-    if (!ok)
-        Fail(error);
+        return Fail("the file is closed", error);
+    // Nothing went through the stream's buffer; a full disk can still show at the close.
     bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
-    if (ok && !closed)
-        return Fail(error);
-    return ok;
+    if (!closed)
+        return Fail(std::strerror(errno), error);
+    std::error_code code;
+    if (std::filesystem::file_size(m_path, code) != size && !code)
+        std::filesystem::resize_file(m_path, size, code);
+    return !code || Fail(code.message(), error);
+}
+
+void KvSequenceFile::Abandon()
+{
+    if (m_file != nullptr)
+        std::fclose(m_file);
+    m_file = nullptr;
 }

@@ -13,11 +13,12 @@ bool KvSequenceInput::Open(const std::string& path, uint64_t frameBytes, std::st
     m_frameBytes = frameBytes;
     std::error_code code;
     if (fs::is_directory(path, code)) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(path, code))
-            if (entry.is_regular_file(code))
-                m_files.push_back(entry.path().string());
-        if (code) {
-            *error = "cannot list the folder " + path + ": " + code.message();
+        std::error_code listing;
+        for (fs::directory_iterator it(path, listing), end; !listing && it != end; it.increment(listing))
+            if (it->is_regular_file(code))
+                m_files.push_back(it->path().string());
+        if (listing) {
+            *error = "cannot list the folder " + path + ": " + listing.message();
             return false;
         }
         std::sort(m_files.begin(), m_files.end());

@@ -27,11 +27,11 @@ public:
     // any frame is corrected, an output that cannot be written or would replace what it must not.
     virtual bool Begin(const std::string& output, uint64_t frames, uint32_t width, uint32_t height,
                        const KvSequenceDescription& description, std::string* error) = 0;
-    // Appends the next frame (width x height bytes).
-    virtual bool Write(const uint8_t* pixels, std::string* error) = 0;
-    // Finishes a valid output of the frames written so far and closes it, still under its
-    // temporary name.
-    virtual bool Complete(std::string* error) = 0;
+    // Writes frame `index` of the output (width x height bytes): from any thread, in any order.
+    virtual bool WriteFrame(uint64_t index, const uint8_t* pixels, std::string* error) = 0;
+    // Finishes a valid output of the first `frames` frames and closes it, still under its
+    // temporary name; frames written beyond them are dropped.
+    virtual bool Complete(uint64_t frames, std::string* error) = 0;
     // Gives the completed output its own name.
     virtual bool Publish(std::string* error) = 0;
     // Removes everything the writer made.

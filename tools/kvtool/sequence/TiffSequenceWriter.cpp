@@ -1,12 +1,13 @@
 // The multi-page TIFF writer. Layout, chosen so that a reader can memory-map the stack:
 //   a 16-byte header (classic: 8 bytes and 8 of padding; BigTIFF: 16), whose first-directory
 //   offset is filled in last;
-//   every frame's pixels, back to back from byte 16, one uncompressed strip per page;
+//   every frame's pixels, back to back from byte 16, one uncompressed strip per page (each frame
+//   has its place, so the correcting threads write their frames themselves, in any order);
 //   the description and software texts;
 //   one directory per page, in frame order.
 // The directories come after the pixels, written when the frame count is final: a run cut short
-// still completes a valid file of exactly the frames written, and a reader sees a file without
-// any page until the header is filled in.
+// still completes a valid file of exactly the first frames written, and a reader sees a file
+// without any page until the header is filled in.
 #include "SequenceFiles.h"
 #include "SequenceWriter.h"
 
@@ -90,25 +91,25 @@ public:
             header[2] = 43;
             header[4] = 8; // offsets are 8 bytes
         }
-        return m_file.Write(header, sizeof header, error);
+        return m_file.WriteAt(0, header, sizeof header, error);
     }
 
-    bool Write(const uint8_t* pixels, std::string* error) override
+    bool WriteFrame(uint64_t index, const uint8_t* pixels, std::string* error) override
     {
-        if (!m_file.Write(pixels, size_t{m_width} * m_height, error))
-            return false;
-        ++m_frames;
-        return true;
+        const uint64_t frameBytes = uint64_t{m_width} * m_height;
+        return m_file.WriteAt(kPixelsStart + index * frameBytes, pixels, static_cast<size_t>(frameBytes), error);
     }
 
-    bool Complete(std::string* error) override
+    bool Complete(uint64_t frames, std::string* error) override
     {
+        m_frames = frames;
         const uint64_t frameBytes = uint64_t{m_width} * m_height;
         std::string description = DescriptionText(m_frames, m_description);
         std::string software = "kvtool " + m_description.kitVersion;
-        uint64_t descriptionAt = m_file.Size();
+        uint64_t descriptionAt = kPixelsStart + m_frames * frameBytes;
         uint64_t softwareAt = descriptionAt + description.size() + 1;
         uint64_t directoriesAt = (softwareAt + software.size() + 1 + 7) & ~uint64_t{7};
+        m_end = descriptionAt;
         std::vector<uint8_t> block(description.begin(), description.end());
         block.push_back(0);
         block.insert(block.end(), software.begin(), software.end());
@@ -117,18 +118,18 @@ public:
         const uint64_t directorySize = DirectorySize(kEntries, m_big);
         for (uint64_t i = 0; i < m_frames; ++i) {
             std::vector<Entry> entries = {
-                {254, kLong, 1, 0},                                           // NewSubfileType: a page
-                {256, kLong, 1, m_width},                                     // ImageWidth
-                {257, kLong, 1, m_height},                                    // ImageLength
-                {258, kShort, 1, 8},                                          // BitsPerSample
-                {259, kShort, 1, 1},                                          // Compression: none
-                {262, kShort, 1, 1},                                          // Photometric: black is zero
-                {270, kAscii, description.size() + 1, descriptionAt},         // ImageDescription
+                {254, kLong, 1, 0},                                              // NewSubfileType: a page
+                {256, kLong, 1, m_width},                                        // ImageWidth
+                {257, kLong, 1, m_height},                                       // ImageLength
+                {258, kShort, 1, 8},                                             // BitsPerSample
+                {259, kShort, 1, 1},                                             // Compression: none
+                {262, kShort, 1, 1},                                             // Photometric: black is zero
+                {270, kAscii, description.size() + 1, descriptionAt},            // ImageDescription
                 {273, m_big ? kLong8 : kLong, 1, kPixelsStart + i * frameBytes}, // StripOffsets
-                {277, kShort, 1, 1},                                          // SamplesPerPixel
-                {278, kLong, 1, m_height},                                    // RowsPerStrip: one strip
-                {279, kLong, 1, frameBytes},                                  // StripByteCounts
-                {305, kAscii, software.size() + 1, softwareAt},               // Software
+                {277, kShort, 1, 1},                                             // SamplesPerPixel
+                {278, kLong, 1, m_height},                                       // RowsPerStrip: one strip
+                {279, kLong, 1, frameBytes},                                     // StripByteCounts
+                {305, kAscii, software.size() + 1, softwareAt},                  // Software
             };
             uint64_t next = i + 1 < m_frames ? directoriesAt + (i + 1) * directorySize : 0;
             PutDirectory(block, entries, next, m_big);
@@ -139,27 +140,28 @@ public:
             return false;
         std::vector<uint8_t> first;
         PutLittle(first, m_frames > 0 ? directoriesAt : 0, m_big ? 8 : 4);
-        return m_file.Patch(m_big ? 8 : 4, first.data(), first.size(), error) && m_file.Close(error);
+        return m_file.WriteAt(m_big ? 8 : 4, first.data(), first.size(), error) && m_file.CloseAt(m_end, error);
     }
 
     bool Publish(std::string* error) override { return KvSequenceRename(m_file.Path(), m_output, error); }
 
     void Discard() override
     {
-        std::string ignored;
-        m_file.Close(&ignored);
+        m_file.Abandon();
         KvSequenceRemove(m_file.Path());
     }
 
     std::string TemporaryText() const override { return m_file.Path(); }
-    uint64_t BytesWritten() const override { return m_file.Size(); }
+    uint64_t BytesWritten() const override { return m_file.BytesWritten(); }
 
 private:
     static const size_t kEntries = 12;
 
+    // Writes the directories gathered so far after those written before.
     bool Flush(std::vector<uint8_t>* block, std::string* error)
     {
-        bool ok = m_file.Write(block->data(), block->size(), error);
+        bool ok = m_file.WriteAt(m_end, block->data(), block->size(), error);
+        m_end += block->size();
         block->clear();
         return ok;
     }
@@ -168,6 +170,7 @@ private:
     std::string m_output;
     uint32_t m_width = 0, m_height = 0;
     uint64_t m_frames = 0;
+    uint64_t m_end = 0; // where the next block of the file's tail goes
     KvSequenceDescription m_description;
     KvSequenceFile m_file;
 };

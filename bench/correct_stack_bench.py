@@ -25,7 +25,7 @@ import tifffile
 
 from sequence_bench import CAMERA, HEIGHT, WIDTH, prepare, run_kvtool
 
-CHUNK = 64  # frames corrected per correct_stack call
+CHUNK = 8  # frames corrected per correct_stack call
 
 
 def run_python(kvcore: Any, recording: Path, out: Path, threads: int) -> float:

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import os
 import threading
+import weakref
 from typing import Any, Callable, Optional
 
 import numpy as np
@@ -42,7 +43,7 @@ class Correction(HandleOwner):
     """
 
     __slots__ = ("camera_number", "sensor_variant", "width", "height", "reference_columns", "calibration",
-                 "_checked", "_lock")
+                 "_checked", "_lock", "_spares", "_spares_finalizer")
 
     def __init__(self, camera_number: int, sensor_variant: int) -> None:
         if sensor_variant not in _GEOMETRY:
@@ -57,6 +58,10 @@ class Correction(HandleOwner):
         self._lock = threading.RLock()
         handle = _native.image_open(self.camera_number, self.sensor_variant)
         self._own(handle, _native.image_close, f"kvcore.Correction of camera {self.camera_number}")
+        # correct_stack's handles for its other threads, kept for the next call: a handle loads its
+        # maps from the file at its first frame, which costs as much as correcting several frames.
+        self._spares: list[int] = []
+        self._spares_finalizer = weakref.finalize(self, _close_handles, self._spares)
 
     def close(self) -> None:
         """Releases the object and its maps. Closing again does nothing."""
@@ -64,6 +69,7 @@ class Correction(HandleOwner):
             handle = self._release()
             if handle is not None:
                 _native.image_close(handle)
+            _close_handles(self._spares)
 
     def __enter__(self) -> Correction:
         return self
@@ -166,7 +172,9 @@ class Correction(HandleOwner):
         contiguous (a buffer reused chunk after chunk of a recording larger than memory, or a
         memmap), not overlapping raw; it is returned itself. Without it a new array is returned.
         threads: how many threads correct at once, each with a driver handle of its own (None: the
-        processor's cores). The driver call lets the other Python threads run.
+        processor's cores). The driver call lets the other Python threads run. The handles of the
+        other threads stay open with their maps (about 5 bytes per sensor pixel each) for the
+        next call, until the object is closed.
         progress: None; a callable ``progress(done, total)``, called from this thread as frames
         are done (at most about ten times a second) and with ``(total, total)`` at the end; or
         ``"tqdm"`` for a tqdm bar on stderr (the tqdm package must be installed).
@@ -195,11 +203,11 @@ class Correction(HandleOwner):
             handles = [self._open_handle()]
             try:
                 while len(handles) < count:
-                    handles.append(_native.image_open(self.camera_number, self.sensor_variant))
+                    spare = self._spares.pop() if self._spares else None
+                    handles.append(spare or _native.image_open(self.camera_number, self.sensor_variant))
                 _correct_frames(handles, raw, out, arguments, report)
             finally:
-                for handle in handles[1:]:
-                    _native.image_close(handle)
+                self._spares.extend(handles[1:])
         return out
 
     def _check_stages(self, flags: CorrectionFlag | int, offset_index: int, gain_index: int,
@@ -310,6 +318,12 @@ def _check_array(what: str, array: Any, shape: tuple[int, int]) -> None:
         raise ValueError(f"{what} must have shape {shape}, not {array.shape}")
     if not array.flags.c_contiguous:
         raise ValueError(f"{what} must be C-contiguous (rows one after another); use numpy.ascontiguousarray")
+
+
+def _close_handles(handles: list[int]) -> None:
+    """Closes the driver handles of the list and empties it."""
+    while handles:
+        _native.image_close(handles.pop())
 
 
 def _check_stack(what: str, array: Any, frame_shape: tuple[int, int], frames: Optional[int] = None) -> None:

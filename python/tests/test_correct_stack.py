@@ -198,3 +198,14 @@ def test_corrections_do_not_wait_for_the_package_lock() -> None:
             worker.start()
             assert finished.wait(20), "a correction waited for the package lock"
         worker.join()
+
+
+def test_the_other_threads_handles_are_kept_for_the_next_stack_until_close() -> None:
+    raw = stack(2, frames=6)
+    with kvcore.Correction(camera_number(2), 2) as correction:
+        first = correction.correct_stack(raw, threads=3, **OPTIONS)
+        kept = sorted(correction._spares)
+        assert len(kept) == 2
+        assert np.array_equal(correction.correct_stack(raw, threads=3, **OPTIONS), first)
+        assert sorted(correction._spares) == kept, "the same handles, none opened again"
+    assert correction._spares == []

@@ -52,12 +52,13 @@ endfunction()
 # One test executable, one CTest entry. Windows tests run under Wine through the emulator of the
 # toolchain file; their DLLs sit beside them in bin/.
 #
-# The ThreadSanitizer tree (KV_TSAN) builds and runs only the tests labelled correction; the
-# others of the folders it shares with the driver library are left defined but unbuilt, so that
-# what their folders say about them still holds.
+# The ThreadSanitizer tree (KV_TSAN) builds and runs only the tests labelled threads (the others
+# run on one thread, where it finds nothing the address sanitizer's tree does not); those of the
+# folders it shares with the driver library are left defined but unbuilt, so that what their
+# folders say about them still holds.
 function(kv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS;LABELS" ${ARGN})
-  if(KV_TSAN AND NOT "correction" IN_LIST T_LABELS)
+  if(KV_TSAN AND NOT "threads" IN_LIST T_LABELS)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     target_link_libraries(${name} PRIVATE GTest::gtest_main ${T_LIBS})
     return()

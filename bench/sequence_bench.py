@@ -102,8 +102,8 @@ def main() -> None:
                 peak = max(peak, kilobytes)
             rate = frames / best_run
             one = rate if one is None else one
-            # One raw frame per thread, threads + 2 corrected frames, each handle's maps.
-            bound = (threads + threads + 2 + threads * MAPS_PER_HANDLE) * FRAME / 1e6
+            # A raw and a corrected frame per thread, and each thread's handle's maps.
+            bound = threads * (2 + MAPS_PER_HANDLE) * FRAME / 1e6
             print(f"{threads:>7} {rate:>9.1f} {rate / one:>10.2f}x {frames / best_copy:>13.1f} "
                   f"{best_run / best_copy:>10.2f}x {peak / 1e3:>8.0f} {bound:>9.0f}")
 

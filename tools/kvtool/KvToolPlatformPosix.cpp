@@ -1,4 +1,4 @@
-// kvtool's words and Ctrl-C for Linux.
+// kvtool's words, Ctrl-C and writes at an offset, for Linux.
 #include "KvToolPlatform.h"
 
 #include <cerrno>

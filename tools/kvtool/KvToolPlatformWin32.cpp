@@ -1,4 +1,4 @@
-// kvtool's words and Ctrl-C for Windows.
+// kvtool's words, Ctrl-C and writes at an offset, for Windows.
 #include "KvToolPlatform.h"
 
 #include <io.h>

@@ -47,6 +47,15 @@ extern "C" {
 typedef struct ISerial ISerial;
 #endif
 
+/* The Camera Link serial API's statuses that the library passes on or returns itself (the same
+ * values as every serial library's header). */
+#ifndef CL_ERR_NO_ERR
+#define CL_ERR_NO_ERR 0
+#define CL_ERR_BUFFER_TOO_SMALL (-10001)
+#define CL_ERR_TIMEOUT (-10004)
+#define CL_ERR_ERROR_NOT_FOUND (-10007)
+#endif
+
 /* Statuses beyond the Camera Link serial API's (0 success, -10001 buffer too small, -10004 time-out,
  * -10099 entry point missing, ...): those of the CLProtocol interface, and ours (-10200 on).
  * clpGetErrorText gives the text of every one. */

@@ -4,6 +4,7 @@
 #include "GcErrorText.h"
 #include "GcFeatureMap.h"
 #include "GcRegisters.h"
+#include "GcSessionCalls.h"
 #include "GcXml.h"
 #include "KitText.h"
 #include "KvCLProtocol.h"
@@ -95,7 +96,8 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpReadRegister(ISerial* pSerial, const CLUI
         return CL_ERR_INVALID_PTR;
     if (!GcInMapRange(Address, BufferSize))
         return CLP_ERR_INVALID_ADDRESS;
-    return GcReadRegister(*connection->camera, static_cast<uint64_t>(Address), reinterpret_cast<uint8_t*>(pBuffer),
+    GcSessionCalls calls(*connection->camera);
+    return GcReadRegister(calls, static_cast<uint64_t>(Address), reinterpret_cast<uint8_t*>(pBuffer),
                           static_cast<uint64_t>(BufferSize));
 }
 
@@ -109,7 +111,8 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpWriteRegister(ISerial* pSerial, const CLU
         return CL_ERR_INVALID_PTR;
     if (!GcInMapRange(Address, BufferSize))
         return CLP_ERR_INVALID_ADDRESS;
-    return GcWriteRegister(*connection->camera, static_cast<uint64_t>(Address),
+    GcSessionCalls calls(*connection->camera);
+    return GcWriteRegister(calls, static_cast<uint64_t>(Address),
                            reinterpret_cast<const uint8_t*>(pBuffer), static_cast<uint64_t>(BufferSize));
 }
 

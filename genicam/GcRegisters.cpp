@@ -44,24 +44,23 @@ int32_t GcFromKvStatus(KvStatus status)
     }
 }
 
-uint32_t GcInfo(const CCamera& camera, int32_t item)
+uint32_t GcInfo(GcCameraCalls& camera, int32_t item)
 {
     int32_t value = 0;
-    int32_t second = 0;
-    camera.GetCameraInfo(item, &value, &second);
+    camera.GetCameraInfo(item, &value);
     return static_cast<uint32_t>(value);
 }
 
-uint32_t GcParameter(const CCamera& camera, int32_t id)
+uint32_t GcParameter(GcCameraCalls& camera, int32_t id)
 {
     uint32_t value = 0;
-    camera.GetParameter(static_cast<uint32_t>(id), &value, nullptr);
+    camera.GetParameter(static_cast<uint32_t>(id), &value);
     return value;
 }
 
 // Height's limits as the driver's ROI-Y1 range allows them from the present OffsetY: ROI-Y1
 // runs from 7 to SensorHeight - 1, and a region never ends above its first row.
-void GcRoiHeightLimits(const CCamera& camera, uint32_t* minimum, uint32_t* maximum)
+void GcRoiHeightLimits(GcCameraCalls& camera, uint32_t* minimum, uint32_t* maximum)
 {
     uint32_t y1Min = 0;
     uint32_t y1Max = 0;
@@ -73,7 +72,7 @@ void GcRoiHeightLimits(const CCamera& camera, uint32_t* minimum, uint32_t* maxim
 
 } // namespace
 
-int32_t GcReadInteger(CCamera& camera, const GcFeature& feature, uint32_t offset, uint32_t* value)
+int32_t GcReadInteger(GcCameraCalls& camera, const GcFeature& feature, uint32_t offset, uint32_t* value)
 {
     *value = 0;
     if (offset != 0) {
@@ -87,7 +86,7 @@ int32_t GcReadInteger(CCamera& camera, const GcFeature& feature, uint32_t offset
         return CL_ERR_NO_ERR;
     }
     switch (feature.source) {
-    case GcSource::Parameter: return GcFromKvStatus(camera.GetParameter(static_cast<uint32_t>(feature.id), value, nullptr));
+    case GcSource::Parameter: return GcFromKvStatus(camera.GetParameter(static_cast<uint32_t>(feature.id), value));
     case GcSource::RoiHeight:
         *value = GcParameter(camera, KV_PARAM_ROI_Y1) - GcParameter(camera, KV_PARAM_ROI_Y0) + 1;
         return CL_ERR_NO_ERR;
@@ -103,7 +102,7 @@ int32_t GcReadInteger(CCamera& camera, const GcFeature& feature, uint32_t offset
     }
 }
 
-void GcReadText(const CCamera& camera, const GcFeature& feature, char text[GC_TEXT_WIDTH])
+void GcReadText(GcCameraCalls& camera, const GcFeature& feature, char text[GC_TEXT_WIDTH])
 {
     std::memset(text, 0, GC_TEXT_WIDTH);
     switch (feature.source) {
@@ -117,7 +116,7 @@ void GcReadText(const CCamera& camera, const GcFeature& feature, char text[GC_TE
     }
 }
 
-int32_t GcReadRegister(CCamera& camera, uint64_t address, uint8_t* buffer, uint64_t size)
+int32_t GcReadRegister(GcCameraCalls& camera, uint64_t address, uint8_t* buffer, uint64_t size)
 {
     if (buffer == nullptr)
         return CL_ERR_INVALID_PTR;
@@ -132,7 +131,7 @@ int32_t GcReadRegister(CCamera& camera, uint64_t address, uint8_t* buffer, uint6
     if (feature->source == GcSource::RowMask) {
         // The driver copies SensorHeight bytes; the rest of the register reads 0.
         std::memset(buffer, 0, GC_ROW_MASK_BYTES);
-        return GcFromKvStatus(camera.GetParameter(KV_PARAM_ROW_MASK, buffer, nullptr));
+        return GcFromKvStatus(camera.GetParameter(KV_PARAM_ROW_MASK, buffer));
     }
     uint32_t value = 0;
     const int32_t status = GcReadInteger(camera, *feature, offset, &value);
@@ -141,7 +140,7 @@ int32_t GcReadRegister(CCamera& camera, uint64_t address, uint8_t* buffer, uint6
     return status;
 }
 
-int32_t GcWriteRegister(CCamera& camera, uint64_t address, const uint8_t* buffer, uint64_t size)
+int32_t GcWriteRegister(GcCameraCalls& camera, uint64_t address, const uint8_t* buffer, uint64_t size)
 {
     if (buffer == nullptr)
         return CL_ERR_INVALID_PTR;

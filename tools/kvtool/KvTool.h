@@ -103,5 +103,6 @@ int KvToolCorrect(const KvToolOptions& options);
 int KvToolBaud(const KvToolOptions& options);
 int KvToolDoctor(const KvToolOptions& options);
 int KvToolSelftest(const KvToolOptions& options);
+int KvToolGenicam(const KvToolOptions& options);
 
 #endif

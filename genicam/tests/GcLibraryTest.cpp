@@ -112,8 +112,9 @@ TEST_F(GcLibraryTest, RegistersOutsideTheMapAndReadOnlyOnesAreRefusedWithNothing
         SCOPED_TRACE("address " + std::to_string(w.address) + " size " + std::to_string(w.size));
         EXPECT_EQ(w.status, Lib().WriteRegister(&line, cookie, w.address, bytes, w.size, 1000));
         CLINT8 out[8] = {};
-        if (w.status == CLP_ERR_INVALID_ADDRESS)
+        if (w.status == CLP_ERR_INVALID_ADDRESS) {
             EXPECT_EQ(CLP_ERR_INVALID_ADDRESS, Lib().ReadRegister(&line, cookie, w.address, out, w.size, 1000));
+        }
     }
     EXPECT_EQ(before, line.writes);
     EXPECT_EQ(CL_ERR_INVALID_PTR, Lib().ReadRegister(&line, cookie, exposure->address, nullptr, 4, 1000));

@@ -78,7 +78,8 @@ int32_t GcProbeAndConnect(ISerial* serial, const char* idTemplate, char* id, uin
     if (serial == nullptr || id == nullptr || idSize == nullptr || cookie == nullptr)
         return CL_ERR_INVALID_PTR;
     const std::vector<std::string> wanted = GcSplitId(idTemplate != nullptr ? idTemplate : "");
-    const std::vector<std::string> makerAndFamily(wanted.begin(), wanted.begin() + (wanted.size() < 2 ? wanted.size() : 2));
+    const std::vector<std::string> makerAndFamily(wanted.begin(),
+                                                  wanted.begin() + (wanted.size() < 2 ? wanted.size() : 2));
     if (!GcTemplateMatches(makerAndFamily, {GC_VENDOR_NAME, GC_FAMILY_NAME}))
         return CL_ERR_INVALID_DEVICEID; // another maker's template: the port is not touched
 

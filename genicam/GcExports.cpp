@@ -112,8 +112,8 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpWriteRegister(ISerial* pSerial, const CLU
     if (!GcInMapRange(Address, BufferSize))
         return CLP_ERR_INVALID_ADDRESS;
     GcSessionCalls calls(*connection->camera);
-    return GcWriteRegister(calls, static_cast<uint64_t>(Address),
-                           reinterpret_cast<const uint8_t*>(pBuffer), static_cast<uint64_t>(BufferSize));
+    return GcWriteRegister(calls, static_cast<uint64_t>(Address), reinterpret_cast<const uint8_t*>(pBuffer),
+                           static_cast<uint64_t>(BufferSize));
 }
 
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpContinueWriteRegister(ISerial* pSerial, const CLUINT32 Cookie, const CLBOOL,

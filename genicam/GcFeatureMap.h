@@ -10,15 +10,15 @@
 
 // What a register stands for, and so which driver call serves it.
 enum class GcSource {
-    Parameter,   // KvGetParameter / KvSetParameter of `id`; minimum and maximum registers follow
-    RoiHeight,   // rows of the region: ROI-Y1 - ROI-Y0 + 1; a write sets ROI-Y1 (KvSetParameter)
-    Info,        // KvGetCameraInfo item `id`
-    InfoText,    // KvGetCameraInfo item `id` as decimal text (GenICam keeps these as strings)
-    Status,      // KvGetStatus
-    Command,     // KvSendCommand `id` when 1 is written; reads give 0 (done)
-    Vendor,      // fixed text: the maker's name
-    Model,       // text made of the sensor class and model code (KvGetCameraInfo)
-    RowMask,     // KvGetParameter / KvSetParameter of the row mask: GC_ROW_MASK_BYTES bytes
+    Parameter, // KvGetParameter / KvSetParameter of `id`; minimum and maximum registers follow
+    RoiHeight, // rows of the region: ROI-Y1 - ROI-Y0 + 1; a write sets ROI-Y1 (KvSetParameter)
+    Info,      // KvGetCameraInfo item `id`
+    InfoText,  // KvGetCameraInfo item `id` as decimal text (GenICam keeps these as strings)
+    Status,    // KvGetStatus
+    Command,   // KvSendCommand `id` when 1 is written; reads give 0 (done)
+    Vendor,    // fixed text: the maker's name
+    Model,     // text made of the sensor class and model code (KvGetCameraInfo)
+    RowMask,   // KvGetParameter / KvSetParameter of the row mask: GC_ROW_MASK_BYTES bytes
 };
 
 enum class GcAccess { ReadOnly, ReadWrite };
@@ -26,8 +26,8 @@ enum class GcAccess { ReadOnly, ReadWrite };
 enum class GcNodeType { Integer, Enumeration, Command, String, Register };
 
 struct GcFeature {
-    const char* name;        // the GenApi feature name (the standard name where one exists)
-    const char* category;    // the GenApi category it is listed under
+    const char* name;     // the GenApi feature name (the standard name where one exists)
+    const char* category; // the GenApi category it is listed under
     GcNodeType type;
     GcAccess access;
     GcSource source;

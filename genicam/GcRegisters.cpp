@@ -108,8 +108,8 @@ void GcReadText(GcCameraCalls& camera, const GcFeature& feature, char text[GC_TE
     switch (feature.source) {
     case GcSource::Vendor: std::snprintf(text, GC_TEXT_WIDTH, "%s", GC_VENDOR_NAME); break;
     case GcSource::Model:
-        std::snprintf(text, GC_TEXT_WIDTH, "%s class %u model %u", GC_FAMILY_NAME,
-                      GcInfo(camera, KV_INFO_SENSOR_CLASS), GcInfo(camera, KV_INFO_MODEL_CODE));
+        std::snprintf(text, GC_TEXT_WIDTH, "%s class %u model %u", GC_FAMILY_NAME, GcInfo(camera, KV_INFO_SENSOR_CLASS),
+                      GcInfo(camera, KV_INFO_MODEL_CODE));
         break;
     case GcSource::InfoText: std::snprintf(text, GC_TEXT_WIDTH, "%u", GcInfo(camera, feature.id)); break;
     default: break;

@@ -59,20 +59,20 @@ typedef struct ISerial ISerial;
 /* Statuses beyond the Camera Link serial API's (0 success, -10001 buffer too small, -10004 time-out,
  * -10099 entry point missing, ...): those of the CLProtocol interface, and ours (-10200 on).
  * clpGetErrorText gives the text of every one. */
-#define CL_ERR_PENDING_WRITE (-10030)    /* never returned: every write completes in its call */
-#define CL_ERR_INVALID_DEVICEID (-10031) /* the template or ID names no camera of ours */
-#define CL_ERR_INVALID_COOKIE (-10032)   /* no connection with that cookie (or it was disconnected) */
-#define CL_ERR_INVALID_PTR (-10033)      /* a pointer argument is null */
-#define CL_ERR_PARAM_NOT_SUPPORTED (-10034) /* clpGetParam/clpSetParam: no such parameter */
-#define CLP_ERR_NO_CAMERA (-10200)         /* the port answered no information block */
-#define CLP_ERR_WRONG_SIGNATURE (-10201)   /* a full reply without the information block's signature */
-#define CLP_ERR_SHORT_REPLY (-10202)       /* the information block reply was cut short */
-#define CLP_ERR_INVALID_ADDRESS (-10203)   /* the address range is not one register of the map */
-#define CLP_ERR_READ_ONLY (-10204)         /* a write to a read-only register */
-#define CLP_ERR_VALUE_REFUSED (-10205)     /* the value is outside the feature's range: nothing sent */
-#define CLP_ERR_NOT_AVAILABLE (-10206)     /* the feature has no value now (OverlapRow without overlap) */
+#define CL_ERR_PENDING_WRITE (-10030)         /* never returned: every write completes in its call */
+#define CL_ERR_INVALID_DEVICEID (-10031)      /* the template or ID names no camera of ours */
+#define CL_ERR_INVALID_COOKIE (-10032)        /* no connection with that cookie (or it was disconnected) */
+#define CL_ERR_INVALID_PTR (-10033)           /* a pointer argument is null */
+#define CL_ERR_PARAM_NOT_SUPPORTED (-10034)   /* clpGetParam/clpSetParam: no such parameter */
+#define CLP_ERR_NO_CAMERA (-10200)            /* the port answered no information block */
+#define CLP_ERR_WRONG_SIGNATURE (-10201)      /* a full reply without the information block's signature */
+#define CLP_ERR_SHORT_REPLY (-10202)          /* the information block reply was cut short */
+#define CLP_ERR_INVALID_ADDRESS (-10203)      /* the address range is not one register of the map */
+#define CLP_ERR_READ_ONLY (-10204)            /* a write to a read-only register */
+#define CLP_ERR_VALUE_REFUSED (-10205)        /* the value is outside the feature's range: nothing sent */
+#define CLP_ERR_NOT_AVAILABLE (-10206)        /* the feature has no value now (OverlapRow without overlap) */
 #define CLP_ERR_TOO_MANY_CONNECTIONS (-10207) /* every connection slot is in use */
-#define CLP_ERR_OPEN_FAILED (-10208)       /* the camera answered but its session could not be set up */
+#define CLP_ERR_OPEN_FAILED (-10208)          /* the camera answered but its session could not be set up */
 
 /* Parameters of clpGetParam / clpSetParam. */
 #define CLP_DEVICE_BAUDERATE (-1)            /* the port's Camera Link baud-rate code (get and set) */
@@ -84,23 +84,20 @@ typedef void(CLPROTOCOL* clp_logger_t)(CLINT32 level, const char* stringFormat, 
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpInitLib(clp_logger_t logger, CLINT32 logLevel);
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpCloseLib(void);
 /* The device ID templates this library answers, tab-separated (one: "Torvik#KV"). */
-CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetShortDeviceIDTemplates(CLINT8* pShortDeviceTemplates,
-                                                                 CLUINT32* pBufferSize);
+CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetShortDeviceIDTemplates(CLINT8* pShortDeviceTemplates, CLUINT32* pBufferSize);
 /* Probes the port for a camera matching pDeviceIDTemplate (maker#family[#model#version#serial];
  * empty parts match anything), and when it answers connects: the camera's open sequence runs over
  * the port. pDeviceID receives maker#family#model#version#serial, *pCookie the connection. */
-CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpProbeDevice(ISerial* pSerial, const CLINT8* pDeviceIDTemplate,
-                                                   CLINT8* pDeviceID, CLUINT32* pBufferSize, CLUINT32* pCookie,
-                                                   const CLUINT32 TimeOut);
+CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpProbeDevice(ISerial* pSerial, const CLINT8* pDeviceIDTemplate, CLINT8* pDeviceID,
+                                                   CLUINT32* pBufferSize, CLUINT32* pCookie, const CLUINT32 TimeOut);
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetXMLIDs(ISerial* pSerial, const CLUINT32 Cookie, CLINT8* pXMLIDs,
                                                  CLUINT32* pBufferSize, const CLUINT32 TimeOut);
-CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetXMLDescription(ISerial* pSerial, const CLUINT32 Cookie,
-                                                         const CLINT8* pXMLID, CLINT8* pXMLBuffer,
-                                                         CLUINT32* pBufferSize, const CLUINT32 TimeOut);
+CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetXMLDescription(ISerial* pSerial, const CLUINT32 Cookie, const CLINT8* pXMLID,
+                                                         CLINT8* pXMLBuffer, CLUINT32* pBufferSize,
+                                                         const CLUINT32 TimeOut);
 /* One register of the map per call: Address its first byte, BufferSize its width. */
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpReadRegister(ISerial* pSerial, const CLUINT32 Cookie, const CLINT64 Address,
-                                                    CLINT8* pBuffer, const CLINT64 BufferSize,
-                                                    const CLUINT32 TimeOut);
+                                                    CLINT8* pBuffer, const CLINT64 BufferSize, const CLUINT32 TimeOut);
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpWriteRegister(ISerial* pSerial, const CLUINT32 Cookie, const CLINT64 Address,
                                                      const CLINT8* pBuffer, const CLINT64 BufferSize,
                                                      const CLUINT32 TimeOut);
@@ -111,8 +108,8 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetParam(ISerial* pSerial, const CLUINT32
                                                 CLINT64* pValue);
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpSetParam(ISerial* pSerial, const CLUINT32 Cookie, const CLINT32 param,
                                                 const CLINT64 Value);
-CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetErrorText(const CLINT32 errorCode, CLINT8* errorText,
-                                                    CLUINT32* errorTextSize, const CLUINT32 Cookie);
+CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetErrorText(const CLINT32 errorCode, CLINT8* errorText, CLUINT32* errorTextSize,
+                                                    const CLUINT32 Cookie);
 /* Closes the connection as KvCloseCamera closes a session; a second call gives CL_ERR_INVALID_COOKIE. */
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpDisconnect(const CLUINT32 Cookie);
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetCLProtocolVersion(CLUINT32* pVersionMajor, CLUINT32* pVersionMinor);

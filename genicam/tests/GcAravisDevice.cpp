@@ -70,9 +70,9 @@ void GcClassInit(gpointer klass, gpointer)
 GType GcArvDeviceType()
 {
     if (g_gcArvDeviceType == 0)
-        g_gcArvDeviceType = g_type_register_static_simple(ARV_TYPE_DEVICE, "GcTestClProtocolDevice",
-                                                          sizeof(GcArvDeviceClass), GcClassInit, sizeof(GcArvDevice),
-                                                          nullptr, GTypeFlags(0));
+        g_gcArvDeviceType =
+            g_type_register_static_simple(ARV_TYPE_DEVICE, "GcTestClProtocolDevice", sizeof(GcArvDeviceClass),
+                                          GcClassInit, sizeof(GcArvDevice), nullptr, GTypeFlags(0));
     return g_gcArvDeviceType;
 }
 

@@ -46,7 +46,8 @@ TEST(GcAravisXml, EveryFeatureIsReachableWithItsTypeAndAccess)
         ArvGcNode* node = arv_gc_get_node(gc, f.name);
         ASSERT_NE(nullptr, node);
         EXPECT_TRUE(GcHasNodeType(node, f.type));
-        const ArvGcAccessMode expected = f.access == GcAccess::ReadWrite ? ARV_GC_ACCESS_MODE_RW : ARV_GC_ACCESS_MODE_RO;
+        const ArvGcAccessMode expected =
+            f.access == GcAccess::ReadWrite ? ARV_GC_ACCESS_MODE_RW : ARV_GC_ACCESS_MODE_RO;
         EXPECT_EQ(expected, arv_gc_feature_node_get_actual_access_mode(ARV_GC_FEATURE_NODE(node)));
         // Reachable from the root through its category, as a feature tree shows it.
         ArvGcNode* category = arv_gc_get_node(gc, f.category);

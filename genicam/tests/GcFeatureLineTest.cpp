@@ -110,10 +110,20 @@ TEST(GcFeatureLine, EachFeatureSendsWhatItsDriverCallSends)
         const char* feature;
         int64_t expected;
     } kReads[] = {
-        {"ExposureTime", 15000}, {"AcquisitionFramePeriod", 20000}, {"Gain", 2},  {"OffsetY", 100},
-        {"Height", 1000},        {"TriggerMode", 0},                {"ExpMode", 1}, {"PostTriggerFrame", 256},
-        {"Width", 2320},         {"SensorHeight", 1728},            {"ExposureTimeMax", 19999},
-        {"HeightMax", 1628},     {"SensorClass", 2},                {"RowMaskSupport", 1},
+        {"ExposureTime", 15000},
+        {"AcquisitionFramePeriod", 20000},
+        {"Gain", 2},
+        {"OffsetY", 100},
+        {"Height", 1000},
+        {"TriggerMode", 0},
+        {"ExpMode", 1},
+        {"PostTriggerFrame", 256},
+        {"Width", 2320},
+        {"SensorHeight", 1728},
+        {"ExposureTimeMax", 19999},
+        {"HeightMax", 1628},
+        {"SensorClass", 2},
+        {"RowMaskSupport", 1},
     };
     for (const auto& r : kReads) {
         int64_t value = -1;

@@ -96,11 +96,11 @@ TEST_F(GcLibraryTest, RegistersOutsideTheMapAndReadOnlyOnesAreRefusedWithNothing
         CLINT64 size;
         CLINT32 status;
     } kWrites[] = {
-        {0x0004, 4, CLP_ERR_INVALID_ADDRESS},                      // DeviceReset has no limit registers
-        {exposure->address + 1, 4, CLP_ERR_INVALID_ADDRESS},       // inside a register
-        {exposure->address, 2, CLP_ERR_INVALID_ADDRESS},           // part of it
-        {exposure->address, 8, CLP_ERR_INVALID_ADDRESS},           // past it
-        {0x7FFFFFFF0, 4, CLP_ERR_INVALID_ADDRESS},                 // far outside
+        {0x0004, 4, CLP_ERR_INVALID_ADDRESS},                // DeviceReset has no limit registers
+        {exposure->address + 1, 4, CLP_ERR_INVALID_ADDRESS}, // inside a register
+        {exposure->address, 2, CLP_ERR_INVALID_ADDRESS},     // part of it
+        {exposure->address, 8, CLP_ERR_INVALID_ADDRESS},     // past it
+        {0x7FFFFFFF0, 4, CLP_ERR_INVALID_ADDRESS},           // far outside
         {-4, 4, CLP_ERR_INVALID_ADDRESS},
         {exposure->address + GC_MAX_OFFSET, 4, CLP_ERR_READ_ONLY}, // its maximum
         {width->address, 4, CLP_ERR_READ_ONLY},

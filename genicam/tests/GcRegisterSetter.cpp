@@ -9,8 +9,7 @@ class GcRegisterSetter : public GcFeatureSetter {
 public:
     GcRegisterSetter(GcLibrary& library, GcSerialLine& line, uint32_t cookie)
         : m_library(library), m_line(line), m_cookie(cookie)
-    {
-    }
+    {}
 
     int32_t Set(const std::string& feature, int64_t value) override
     {

@@ -106,7 +106,8 @@ int KvToolGenicamGet(const KvToolOptions& options)
     for (size_t i = 2; i < options.args.size(); ++i) {
         const GcFeature* f = GcFindFeature(options.args[i].c_str());
         if (f == nullptr)
-            return KvToolError(kExitUsage, "unknown feature '%s' (docs/genicam.md lists them)", options.args[i].c_str());
+            return KvToolError(kExitUsage, "unknown feature '%s' (docs/genicam.md lists them)",
+                               options.args[i].c_str());
         if (f->type == GcNodeType::Command)
             return KvToolError(kExitUsage, "'%s' is a command: kvtool genicam set KEY %s=1", f->name, f->name);
         features.push_back(f);

@@ -58,7 +58,9 @@ typedef struct ISerial ISerial;
 
 /* Statuses beyond the Camera Link serial API's (0 success, -10001 buffer too small, -10004 time-out,
  * -10099 entry point missing, ...): those of the CLProtocol interface, and ours (-10200 on).
- * clpGetErrorText gives the text of every one. */
+ * clpGetErrorText gives the text of every one, so a runtime shows them whatever their numbers.
+ * The interface's own values (-10030 on) were taken from its public documentation without the
+ * reference header at hand; they are to be compared with it when a licensed copy is available. */
 #define CL_ERR_PENDING_WRITE (-10030)         /* never returned: every write completes in its call */
 #define CL_ERR_INVALID_DEVICEID (-10031)      /* the template or ID names no camera of ours */
 #define CL_ERR_INVALID_COOKIE (-10032)        /* no connection with that cookie (or it was disconnected) */

@@ -1,5 +1,7 @@
 // The CLProtocol entry points. Argument checks come first, in the order of the parameters, and a
-// refused call changes nothing. The library serves one caller thread at a time, like the driver.
+// refused call changes nothing. A runtime may call from several threads (a GenTL producer's
+// acquisition and its application's feature tree); the camera sessions and the connection table
+// are the driver's single-threaded code, so every entry point that reaches them holds one lock.
 #include "GcConnections.h"
 #include "GcErrorText.h"
 #include "GcFeatureMap.h"
@@ -10,9 +12,12 @@
 #include "KvCLProtocol.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
+
+std::mutex g_lock;
 
 // Copies text with its NUL into buffer[*size]. A null buffer asks for the size. Too small:
 // CL_ERR_BUFFER_TOO_SMALL, nothing written. *size becomes the bytes the text needs.
@@ -51,6 +56,7 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpInitLib(clp_logger_t, CLINT32)
 
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpCloseLib(void)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     GcDisconnectAll(); // a runtime that unloads us without disconnecting still gets the files written
     return CL_ERR_NO_ERR;
 }
@@ -63,12 +69,14 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetShortDeviceIDTemplates(CLINT8* pShortD
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpProbeDevice(ISerial* pSerial, const CLINT8* pDeviceIDTemplate, CLINT8* pDeviceID,
                                                    CLUINT32* pBufferSize, CLUINT32* pCookie, const CLUINT32)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     return GcProbeAndConnect(pSerial, pDeviceIDTemplate, pDeviceID, pBufferSize, pCookie);
 }
 
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetXMLIDs(ISerial* pSerial, const CLUINT32 Cookie, CLINT8* pXMLIDs,
                                                  CLUINT32* pBufferSize, const CLUINT32)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     if (GcFindConnection(Cookie, pSerial) == nullptr)
         return CL_ERR_INVALID_COOKIE;
     return GcGiveText(GcXmlId(), pXMLIDs, pBufferSize);
@@ -77,6 +85,7 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetXMLIDs(ISerial* pSerial, const CLUINT3
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetXMLDescription(ISerial* pSerial, const CLUINT32 Cookie, const CLINT8* pXMLID,
                                                          CLINT8* pXMLBuffer, CLUINT32* pBufferSize, const CLUINT32)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     if (GcFindConnection(Cookie, pSerial) == nullptr)
         return CL_ERR_INVALID_COOKIE;
     if (pXMLID == nullptr)
@@ -89,6 +98,7 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetXMLDescription(ISerial* pSerial, const
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpReadRegister(ISerial* pSerial, const CLUINT32 Cookie, const CLINT64 Address,
                                                     CLINT8* pBuffer, const CLINT64 BufferSize, const CLUINT32)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     GcConnection* connection = GcFindConnection(Cookie, pSerial);
     if (connection == nullptr)
         return CL_ERR_INVALID_COOKIE;
@@ -104,6 +114,7 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpReadRegister(ISerial* pSerial, const CLUI
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpWriteRegister(ISerial* pSerial, const CLUINT32 Cookie, const CLINT64 Address,
                                                      const CLINT8* pBuffer, const CLINT64 BufferSize, const CLUINT32)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     GcConnection* connection = GcFindConnection(Cookie, pSerial);
     if (connection == nullptr)
         return CL_ERR_INVALID_COOKIE;
@@ -119,6 +130,7 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpWriteRegister(ISerial* pSerial, const CLU
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpContinueWriteRegister(ISerial* pSerial, const CLUINT32 Cookie, const CLBOOL,
                                                              const CLUINT32)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     if (GcFindConnection(Cookie, pSerial) == nullptr)
         return CL_ERR_INVALID_COOKIE;
     return CL_ERR_NO_ERR; // no write is ever pending
@@ -127,6 +139,7 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpContinueWriteRegister(ISerial* pSerial, c
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetParam(ISerial* pSerial, const CLUINT32 Cookie, const CLINT32 param,
                                                 CLINT64* pValue)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     GcConnection* connection = GcFindConnection(Cookie, pSerial);
     if (connection == nullptr)
         return CL_ERR_INVALID_COOKIE;
@@ -149,6 +162,7 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetParam(ISerial* pSerial, const CLUINT32
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpSetParam(ISerial* pSerial, const CLUINT32 Cookie, const CLINT32 param,
                                                 const CLINT64 Value)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     GcConnection* connection = GcFindConnection(Cookie, pSerial);
     if (connection == nullptr)
         return CL_ERR_INVALID_COOKIE;
@@ -180,6 +194,7 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpGetErrorText(const CLINT32 errorCode, CLI
 
 CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpDisconnect(const CLUINT32 Cookie)
 {
+    const std::lock_guard<std::mutex> hold(g_lock);
     return GcDisconnect(Cookie);
 }
 

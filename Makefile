@@ -30,7 +30,7 @@ native: deps
 	@cmake --build $(BUILD)/native -j $(JOBS) -- --no-print-directory
 
 # The Linux kit as shipped: the native build without the sanitizers, only what dist/ holds.
-LINUX_KIT := kvcore clsersim kvtool kvdemo
+LINUX_KIT := kvcore clsersim kvtool kvdemo TorvikCLProtocol
 linux: deps
 	@$(CMAKE_LINUX) >/dev/null
 	@cmake --build $(BUILD)/linux -j $(JOBS) --target $(LINUX_KIT) -- --no-print-directory

@@ -77,8 +77,13 @@ Section "Camera driver and tools (required)" SecKit
   File "${KV_DIST}\x64\kvtool.exe"
   File "${KV_DIST}\x64\kvdemo.exe"
   File "${KV_DIST}\x64\clsersim.dll"
+  ; The CLProtocol library, in a folder of its own: GenICam runtimes load every library of the
+  ; folder they are pointed at (docs/genicam.md).
+  SetOutPath "$INSTDIR\bin\genicam"
+  File "${KV_DIST}\x64\genicam\TorvikCLProtocol.dll"
   SetOutPath "$INSTDIR\include"
   File "${KV_DIST}\include\Kvcore.h"
+  File "${KV_DIST}\include\KvCLProtocol.h"
   SetOutPath "$INSTDIR\lib"
   File "${KV_DIST}\x64\libKvcore.dll.a"
   File "${KV_DIST}\x64\Kvcore.lib"

@@ -13,6 +13,7 @@ packages=(
   nsis
   zlib1g-dev libz-mingw-w64-dev nlohmann-json3-dev libtiff-tools python3-tifffile
   time
+  libaravis-dev libusb-1.0-0-dev gir1.2-aravis-0.8 aravis-tools-cli python3-gi libxml2-utils
 )
 
 missing=()

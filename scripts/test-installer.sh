@@ -80,7 +80,8 @@ wine reg delete 'HKLM\Software\Torvik\CameraKit' /f >/dev/null 2>&1
 rc=0
 wine "$work/KvSetup64.exe" /S /FIREWALL '/D=C:\TorvikKit' || rc=$?
 check "installer exit code ($rc)" test "$rc" -eq 0
-for f in bin/Kvcore.dll bin/Serilist.exe bin/kvtool.exe bin/clsersim.dll include/Kvcore.h lib/libKvcore.dll.a \
+for f in bin/Kvcore.dll bin/Serilist.exe bin/kvtool.exe bin/clsersim.dll bin/genicam/TorvikCLProtocol.dll \
+         include/Kvcore.h include/KvCLProtocol.h lib/libKvcore.dll.a \
          lib/Kvcore.lib lib/Kvcore.def lib/cmake/Kvcore/KvcoreConfig.cmake Uninstall.exe; do
   check "installed $f" test -f "$kit/$f"
 done

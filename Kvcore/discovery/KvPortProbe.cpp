@@ -33,13 +33,17 @@ void KvTracePortSkipped(uint32_t portIndex, int32_t status, uint32_t replyBytes)
 } // namespace
 
 int32_t ProbePort(CCLPort& port, hSerRef serialRef, uint32_t portIndex, const char* dllFileName,
-                  KvCameraDescriptor* descriptor)
+                  KvCameraDescriptor* descriptor, int32_t* readStatus, uint32_t* replyBytes)
 {
     uint8_t info[CL_INFO_BLOCK_SIZE] = {};
-    uint32_t replyBytes = 0;
-    const int32_t status = port.ReadInfoBlock(serialRef, info, &replyBytes);
+    uint32_t bytes = 0;
+    const int32_t status = port.ReadInfoBlock(serialRef, info, &bytes);
+    if (readStatus != nullptr)
+        *readStatus = status;
+    if (replyBytes != nullptr)
+        *replyBytes = bytes;
     if (status != CL_PORT_OK) {
-        KvTracePortSkipped(portIndex, status, replyBytes);
+        KvTracePortSkipped(portIndex, status, bytes);
         return CL_PORT_FAILED;
     }
 

@@ -32,6 +32,11 @@ public:
     // Returns KV_SUCCESS, KV_ERROR_DEVICE (no DLL, no clSerialInit, or the port does not open),
     // KV_ERROR_NOT_FOUND (the port gave no serial reference) or KV_ERROR_NO_MEMORY.
     KvStatus OpenSession(const KvCameraDescriptor& descriptor, CCLPort* port);
+    // The open sequence over a line that is already open (serialRef from the port's own
+    // clSerialInit, or a line the caller owns and hands in through a port whose entry points
+    // serve it). Takes ownership of port; the close calls clSerialClose only when the port has it.
+    // Returns KV_SUCCESS or KV_ERROR_NO_MEMORY.
+    KvStatus StartSession(const KvCameraDescriptor& descriptor, CCLPort* port, hSerRef serialRef);
     // Saves the configuration file, frees the calibration lines and closes the serial reference.
     KvStatus CloseSession();
     bool IsOpen() const { return m_desc.isOpen != 0; }

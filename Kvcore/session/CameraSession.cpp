@@ -38,10 +38,19 @@ KvStatus CCamera::OpenSession(const KvCameraDescriptor& descriptor, CCLPort* por
 
     if (m_port == nullptr || !m_port->IsBound(m_port->clSerialInit))
         return KV_ERROR_DEVICE;
-    if (m_port->clSerialInit(m_desc.cameraKey & 0xFF, &m_serialRef) != CL_ERR_NO_ERR)
+    hSerRef serialRef = nullptr;
+    if (m_port->clSerialInit(m_desc.cameraKey & 0xFF, &serialRef) != CL_ERR_NO_ERR)
         return KV_ERROR_DEVICE;
-    if (m_serialRef == nullptr)
+    if (serialRef == nullptr)
         return KV_ERROR_NOT_FOUND;
+    return StartSession(descriptor, port, serialRef);
+}
+
+KvStatus CCamera::StartSession(const KvCameraDescriptor& descriptor, CCLPort* port, hSerRef serialRef)
+{
+    m_port = port;
+    m_desc = descriptor;
+    m_serialRef = serialRef;
 
     KvSetPortBaudRate(*m_port, m_serialRef, KvBaudFallback::Open);
     OsSleepMilliseconds(100);

@@ -106,5 +106,6 @@ int KvToolBaud(const KvToolOptions& options);
 int KvToolDoctor(const KvToolOptions& options);
 int KvToolSelftest(const KvToolOptions& options);
 int KvToolSequence(const KvToolOptions& options);
+int KvToolGenicam(const KvToolOptions& options);
 
 #endif

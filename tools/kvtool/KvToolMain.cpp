@@ -39,6 +39,12 @@ const Subcommand kSubcommands[] = {
      "of the same command changes that range (exit 1). A value the camera refuses later stops the\n"
      "command; the message names the assignments already applied and those not applied.",
      ""},
+    {"genicam", KvToolGenicam, "kvtool genicam xml FILE | get KEY FEATURE... | set KEY FEATURE=VALUE...",
+     "The camera as a GenICam application sees it through the CLProtocol library: writes its GenApi\n"
+     "XML, or reads and writes features by their GenICam names through the library's register map\n"
+     "(ExposureTime in microseconds; TriggerMode=On|Off; commands: AcquisitionStart=1).\n"
+     "docs/genicam.md lists the features, their registers and the driver calls behind them.",
+     ""},
     {"cmd", KvToolCommand, "kvtool cmd KEY start|stop|trigger|reset", "Sends a command to the camera.", ""},
     {"eeprom", KvToolEeprom, "kvtool eeprom KEY read FILE | write FILE --yes",
      "Reads the camera's 512-byte information block into FILE, or programs FILE into its EEPROM.", ""},

@@ -1,0 +1,206 @@
+// kvtool genicam: the camera as a GenICam application sees it through the CLProtocol library:
+// its GenApi XML, and features read and written by name through the library's register map, the
+// driver calls served by the exports on an open camera. Support reproduces with it what an
+// application did.
+#include "GcCameraCalls.h"
+#include "GcErrorText.h"
+#include "GcFeatureMap.h"
+#include "GcRegisters.h"
+#include "GcXml.h"
+#include "KvTool.h"
+#include "KvCLProtocol.h"
+#include "ClProtocol.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The register map's driver calls on a camera handle, through the exports.
+class KvToolExportCalls : public GcCameraCalls {
+public:
+    explicit KvToolExportCalls(KvCameraHandle camera) : m_camera(camera) {}
+    KvStatus GetParameterAttribute(uint32_t id, uint32_t* minimum, uint32_t* maximum) override
+    {
+        return KvGetParameterAttribute(m_camera, id, minimum, maximum);
+    }
+    KvStatus GetParameter(uint32_t id, void* value) override { return KvGetParameter(m_camera, id, value, nullptr); }
+    KvStatus SetParameter(int32_t id, uint32_t value, uint32_t valueHigh) override
+    {
+        return KvSetParameter(m_camera, id, value, valueHigh);
+    }
+    KvStatus SendCommand(int32_t command) override { return KvSendCommand(m_camera, command); }
+    KvStatus GetCameraInfo(int32_t item, int32_t* value) override
+    {
+        int32_t second = 0;
+        return KvGetCameraInfo(m_camera, item, value, &second);
+    }
+    KvStatus GetStatus(int32_t* status) override { return KvGetStatus(m_camera, status); }
+
+private:
+    KvCameraHandle m_camera;
+};
+
+std::string KvToolGcStatus(int32_t status)
+{
+    const char* text = GcErrorText(status);
+    return std::to_string(status) + " (" + (text != nullptr ? text : "unknown status") + ")";
+}
+
+// An enumeration's entries "Off=0;On=1": the value of a name, or the name of a value.
+bool KvToolEnumValue(const GcFeature& f, const std::string& name, uint32_t* value)
+{
+    std::string entries = f.enumEntries;
+    size_t start = 0;
+    while (start < entries.size()) {
+        size_t end = entries.find(';', start);
+        if (end == std::string::npos)
+            end = entries.size();
+        const std::string entry = entries.substr(start, end - start);
+        const size_t eq = entry.find('=');
+        if (entry.substr(0, eq) == name)
+            return KvToolParseU32(entry.substr(eq + 1), value);
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string KvToolEnumName(const GcFeature& f, uint32_t value)
+{
+    std::string entries = f.enumEntries;
+    size_t start = 0;
+    while (start < entries.size()) {
+        size_t end = entries.find(';', start);
+        if (end == std::string::npos)
+            end = entries.size();
+        const std::string entry = entries.substr(start, end - start);
+        const size_t eq = entry.find('=');
+        if (entry.substr(eq + 1) == std::to_string(value))
+            return entry.substr(0, eq);
+        start = end + 1;
+    }
+    return std::to_string(value);
+}
+
+int KvToolGenicamXml(const KvToolOptions& options)
+{
+    if (options.args.size() != 2)
+        return KvToolError(kExitUsage, "usage: kvtool genicam xml FILE");
+    FILE* file = std::fopen(options.args[1].c_str(), "wb");
+    if (file == nullptr)
+        return KvToolError(kExitFailure, "cannot create '%s'", options.args[1].c_str());
+    const std::string xml = GcMakeXml();
+    const bool written = std::fwrite(xml.data(), 1, xml.size(), file) == xml.size();
+    if (std::fclose(file) != 0 || !written)
+        return KvToolError(kExitFailure, "cannot write '%s'", options.args[1].c_str());
+    return kExitOk;
+}
+
+int KvToolGenicamGet(const KvToolOptions& options)
+{
+    if (options.args.size() < 3)
+        return KvToolError(kExitUsage, "usage: kvtool genicam get KEY FEATURE...");
+    std::vector<const GcFeature*> features;
+    for (size_t i = 2; i < options.args.size(); ++i) {
+        const GcFeature* f = GcFindFeature(options.args[i].c_str());
+        if (f == nullptr)
+            return KvToolError(kExitUsage, "unknown feature '%s' (docs/genicam.md lists them)",
+                               options.args[i].c_str());
+        if (f->type == GcNodeType::Command)
+            return KvToolError(kExitUsage, "'%s' is a command: kvtool genicam set KEY %s=1", f->name, f->name);
+        features.push_back(f);
+    }
+    KvToolCamera camera;
+    if (int rc = KvToolOpen(options, options.args[1], &camera.handle))
+        return rc;
+    KvToolExportCalls calls(camera.handle);
+    const uint32_t height = KvToolCameraHeight(camera.handle);
+    int rc = kExitOk;
+    for (const GcFeature* f : features) {
+        std::vector<uint8_t> bytes(f->width + 1, 0);
+        const int32_t status = GcReadRegister(calls, f->address, bytes.data(), f->width);
+        if (status != CL_ERR_NO_ERR) {
+            std::printf("%-22s (%s)\n", f->name, KvToolGcStatus(status).c_str());
+            rc = kExitFailure;
+            continue;
+        }
+        std::string shown;
+        if (f->type == GcNodeType::String)
+            shown = reinterpret_cast<const char*>(bytes.data());
+        else if (f->type == GcNodeType::Register)
+            shown = KvToolDescribeRowMask(bytes.data(), height);
+        else if (f->type == GcNodeType::Enumeration)
+            shown = KvToolEnumName(*f, ClGetLe32(bytes.data()));
+        else
+            shown = std::to_string(ClGetLe32(bytes.data()));
+        std::printf("%-22s %s%s%s\n", f->name, shown.c_str(), f->unit[0] != '\0' ? " " : "", f->unit);
+    }
+    return rc;
+}
+
+int KvToolGenicamSet(const KvToolOptions& options)
+{
+    if (options.args.size() < 3)
+        return KvToolError(kExitUsage, "usage: kvtool genicam set KEY FEATURE=VALUE...");
+    struct Assignment {
+        const GcFeature* feature;
+        std::string text;
+        uint32_t value;
+    };
+    std::vector<Assignment> assignments;
+    for (size_t i = 2; i < options.args.size(); ++i) {
+        const std::string& arg = options.args[i];
+        const size_t eq = arg.find('=');
+        const GcFeature* f = eq == std::string::npos ? nullptr : GcFindFeature(arg.substr(0, eq).c_str());
+        if (f == nullptr)
+            return KvToolError(kExitUsage, "'%s' is not FEATURE=VALUE with a known feature", arg.c_str());
+        if (f->access == GcAccess::ReadOnly)
+            return KvToolError(kExitUsage, "%s is read only", f->name);
+        Assignment a{f, arg.substr(eq + 1), 0};
+        const bool parsed = f->type == GcNodeType::Register ||
+                            (f->type == GcNodeType::Enumeration && KvToolEnumValue(*f, a.text, &a.value)) ||
+                            KvToolParseU32(a.text, &a.value);
+        if (!parsed)
+            return KvToolError(kExitUsage, "%s: '%s' is not a value of it", f->name, a.text.c_str());
+        assignments.push_back(a);
+    }
+    KvToolCamera camera;
+    if (int rc = KvToolOpen(options, options.args[1], &camera.handle))
+        return rc;
+    KvToolExportCalls calls(camera.handle);
+    const uint32_t height = KvToolCameraHeight(camera.handle);
+    for (const Assignment& a : assignments) {
+        int32_t status = CL_ERR_NO_ERR;
+        if (a.feature->type == GcNodeType::Register) {
+            std::vector<uint8_t> mask(GC_ROW_MASK_BYTES, 0);
+            if (!KvToolParseRowMask(a.text, mask.data(), height))
+                return KvToolError(kExitUsage, "%s: '%s' is not row ranges below %u", a.feature->name, a.text.c_str(),
+                                   height);
+            status = GcWriteRegister(calls, a.feature->address, mask.data(), GC_ROW_MASK_BYTES);
+        } else {
+            uint8_t bytes[4];
+            ClPutLe32(a.value, bytes);
+            status = GcWriteRegister(calls, a.feature->address, bytes, sizeof bytes);
+        }
+        if (status != CL_ERR_NO_ERR)
+            return KvToolError(kExitFailure, "%s=%s refused: %s", a.feature->name, a.text.c_str(),
+                               KvToolGcStatus(status).c_str());
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int KvToolGenicam(const KvToolOptions& options)
+{
+    const std::string what = options.args.empty() ? "" : options.args[0];
+    if (what == "xml")
+        return KvToolGenicamXml(options);
+    if (what == "get")
+        return KvToolGenicamGet(options);
+    if (what == "set")
+        return KvToolGenicamSet(options);
+    return KvToolError(kExitUsage, "usage: kvtool genicam xml FILE | get KEY FEATURE... | set KEY FEATURE=VALUE...");
+}

@@ -67,6 +67,31 @@ struct Avx2Rows {
         _mm_prefetch(reinterpret_cast<const char*>(stream + k) + 512, _MM_HINT_T0);
     }
 
+    // Runs block(k, first) over a row's whole blocks of 32 pixels, two at a time: a pair covers one
+    // cache line of each byte stream, so only its first block (first true) asks ahead. Returns
+    // the first pixel left over.
+    template <class Block>
+    KV_AVX2 static uint32_t ForEachBlock(uint32_t w, const Block& block)
+    {
+        uint32_t k = 0;
+        for (; k + 64 <= w; k += 64) {
+            block(k, true);
+            block(k + 32, false);
+        }
+        if (k + 32 <= w) {
+            block(k, true);
+            k += 32;
+        }
+        return k;
+    }
+
+    // The gains of a pair of blocks span two cache lines.
+    KV_AVX2 static void PrefetchGains(const uint16_t* gain, uint32_t k)
+    {
+        Prefetch(gain, k);
+        Prefetch(gain, k + 32);
+    }
+
     KV_AVX2 static __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
     // (t x g) >> 10 for t <= 255, at most 16319 (the final pack clamps it to 255): as 64 t still
@@ -84,13 +109,13 @@ struct Avx2Rows {
         const __m256i oddColumns = OddColumnBytes(firstColumn);
         const __m256i starts = ByParity(ref.startEven, ref.startOdd, oddColumns);
         const __m256i signs = ByParity(ref.signEven, ref.signOdd, oddColumns); // bytes 1 or -1
-        uint32_t k = 0;
-        for (; k + 32 <= w; k += 32) {
-            Prefetch(src, k);
-            const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
+        const uint32_t k = ForEachBlock(w, [&](uint32_t c, bool first) KV_AVX2 {
+            if (first)
+                Prefetch(src, c);
+            const __m256i m = Magnitudes(ref, firstColumn + c, oddColumns);
             const __m256i reference = _mm256_add_epi8(starts, _mm256_sign_epi8(m, signs));
-            store.Store(dst + k, _mm256_subs_epu8(Load32(src + k), reference));
-        }
+            store.Store(dst + c, _mm256_subs_epu8(Load32(src + c), reference));
+        });
         ReferenceRow(src + k, dst + k, w - k, ref, firstColumn + k);
         store.Tail(dst + k, w - k);
     }
@@ -152,18 +177,19 @@ struct Avx2Rows {
                                      : _mm256_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1);
         const __m256i referenceWeights = _mm256_blendv_epi8(ReferenceWeights(ref.signEven, ref.startEven),
                                                             ReferenceWeights(ref.signOdd, ref.startOdd), oddLanes);
-        uint32_t k = 0;
-        for (; k + 32 <= w; k += 32) {
-            Prefetch(src, k);
-            Prefetch(offset, k);
-            if (kGain)
-                Prefetch(gain, k);
-            const __m256i p = Load32(src + k), o = Load32(offset + k);
-            const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
-            const uint16_t* g = kGain ? gain + k : nullptr;
-            store.Store(dst + k, _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, levels, referenceWeights, g),
+        const uint32_t k = ForEachBlock(w, [&](uint32_t c, bool first) KV_AVX2 {
+            if (first) {
+                Prefetch(src, c);
+                Prefetch(offset, c);
+                if (kGain)
+                    PrefetchGains(gain, c);
+            }
+            const __m256i p = Load32(src + c), o = Load32(offset + c);
+            const __m256i m = Magnitudes(ref, firstColumn + c, oddColumns);
+            const uint16_t* g = kGain ? gain + c : nullptr;
+            store.Store(dst + c, _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, levels, referenceWeights, g),
                                                      ReferenceOffset16<kGain, true>(p, o, m, levels, referenceWeights, g)));
-        }
+        });
         ReferenceOffsetRow<kGain>(src + k, dst + k, w - k, ref, firstColumn + k, offset + k,
                                   kGain ? gain + k : nullptr);
         store.Tail(dst + k, w - k);
@@ -196,24 +222,26 @@ struct Avx2Rows {
         const StoreShift store(shift);
         uint32_t k = 0;
         if (stepsLow != nullptr) {
-            for (; k + 32 <= w; k += 32) {
-                Prefetch(src, k);
-                Prefetch(offset, k);
-                Prefetch(stepsLow, k);
-                if (kGain)
-                    Prefetch(gain, k);
-                const __m256i offsets = Load32(offset + k);
-                const __m256i differences = _mm256_subs_epu8(Load32(src + k), offsets);
+            k = ForEachBlock(w, [&](uint32_t c, bool first) KV_AVX2 {
+                if (first) {
+                    Prefetch(src, c);
+                    Prefetch(offset, c);
+                    Prefetch(stepsLow, c);
+                    if (kGain)
+                        PrefetchGains(gain, c);
+                }
+                const __m256i offsets = Load32(offset + c);
+                const __m256i differences = _mm256_subs_epu8(Load32(src + c), offsets);
                 // Below offset 128 every step lies in 256..509, high byte 1: a camera's dark
                 // offsets are small, so the high plane is read only for blocks that need it.
-                const __m256i low = Load32(stepsLow + k);
+                const __m256i low = Load32(stepsLow + c);
                 __m256i high = _mm256_set1_epi8(1);
                 if (_mm256_movemask_epi8(offsets) != 0)
-                    high = Load32(stepsHigh + k);
-                const uint16_t* g = kGain ? gain + k : nullptr;
-                store.Store(dst + k, _mm256_packus_epi16(Offset16<kGain, false>(differences, offsets, low, high, g),
+                    high = Load32(stepsHigh + c);
+                const uint16_t* g = kGain ? gain + c : nullptr;
+                store.Store(dst + c, _mm256_packus_epi16(Offset16<kGain, false>(differences, offsets, low, high, g),
                                                          Offset16<kGain, true>(differences, offsets, low, high, g)));
-            }
+            });
         }
         OffsetRow<kGain>(src + k, dst + k, w - k, offset + k, kGain ? gain + k : nullptr);
         store.Tail(dst + k, w - k);

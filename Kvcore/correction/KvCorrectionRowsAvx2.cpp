@@ -101,7 +101,8 @@ struct Avx2Rows {
     // Variant 3 without the offset stage, in bytes. The reference start + sign x m interpolates
     // between the row's start and end levels (m never exceeds |end - start|), so it is itself a
     // byte: the magnitude part, negated in the lanes of a falling slope, plus the start, with no
-    // carry to care about. The pixel is then p -sat reference: three operations per 32 pixels.
+    // carry to care about. The pixel is then p -sat reference: besides the magnitudes, three
+    // operations per 32 pixels.
     KV_AVX2 static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
                                   uint32_t firstColumn, int shift)
     {
@@ -187,8 +188,9 @@ struct Avx2Rows {
             const __m256i p = Load32(src + c), o = Load32(offset + c);
             const __m256i m = Magnitudes(ref, firstColumn + c, oddColumns);
             const uint16_t* g = kGain ? gain + c : nullptr;
-            store.Store(dst + c, _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, levels, referenceWeights, g),
-                                                     ReferenceOffset16<kGain, true>(p, o, m, levels, referenceWeights, g)));
+            store.Store(dst + c,
+                        _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, levels, referenceWeights, g),
+                                            ReferenceOffset16<kGain, true>(p, o, m, levels, referenceWeights, g)));
         });
         ReferenceOffsetRow<kGain>(src + k, dst + k, w - k, ref, firstColumn + k, offset + k,
                                   kGain ? gain + k : nullptr);

@@ -14,7 +14,32 @@ namespace {
 // they interleave bytes within each 128-bit half (pixels 0-7 and 16-23, then 8-15 and 24-31),
 // which the final pack undoes; 16-bit gains are loaded in the same order.
 struct Avx2Rows {
-    static constexpr bool kShiftsOnStore = false;
+    static constexpr bool kShiftsOnStore = true;
+
+    // The row stage's shift of the rows below the repair row, applied to each block as it is
+    // stored (a saturating add, then a saturating subtract) rather than in a pass of its own; the
+    // plain tail of a row is shifted after it.
+    struct StoreShift {
+        __m256i up, down;
+        int shift;
+
+        KV_AVX2 explicit StoreShift(int s)
+            : up(_mm256_set1_epi8(char(s > 0 ? s : 0))), down(_mm256_set1_epi8(char(s < 0 ? -s : 0))), shift(s)
+        {}
+
+        KV_AVX2 void Store(uint8_t* p, __m256i v) const
+        {
+            if (shift != 0)
+                v = _mm256_subs_epu8(_mm256_adds_epu8(v, up), down);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+        }
+
+        void Tail(uint8_t* p, uint32_t count) const
+        {
+            if (shift != 0)
+                ShiftPixels(p, count, shift);
+        }
+    };
 
     // Bytes 0xFF in the lanes of odd columns, for a block starting at a column of that parity.
     KV_AVX2 static __m256i OddColumnBytes(uint32_t firstColumn)
@@ -42,32 +67,58 @@ struct Avx2Rows {
         _mm_prefetch(reinterpret_cast<const char*>(stream + k) + 512, _MM_HINT_T0);
     }
 
+    // Runs block(k, first) over a row's whole blocks of 32 pixels, two at a time: a pair covers one
+    // cache line of each byte stream, so only its first block (first true) asks ahead. Returns
+    // the first pixel left over.
+    template <class Block>
+    KV_AVX2 static uint32_t ForEachBlock(uint32_t w, const Block& block)
+    {
+        uint32_t k = 0;
+        for (; k + 64 <= w; k += 64) {
+            block(k, true);
+            block(k + 32, false);
+        }
+        if (k + 32 <= w) {
+            block(k, true);
+            k += 32;
+        }
+        return k;
+    }
+
+    // The gains of a pair of blocks span two cache lines.
+    KV_AVX2 static void PrefetchGains(const uint16_t* gain, uint32_t k)
+    {
+        Prefetch(gain, k);
+        Prefetch(gain, k + 32);
+    }
+
     KV_AVX2 static __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
     // (t x g) >> 10 for t <= 255, at most 16319 (the final pack clamps it to 255): as 64 t still
     // fits 16 bits, it is the high half of the product of 64 t and g.
     KV_AVX2 static __m256i Gain(__m256i t, __m256i gain) { return _mm256_mulhi_epu16(_mm256_slli_epi16(t, 6), gain); }
 
-    // Variant 3 without the offset stage, in bytes: with A = p -sat start and B = start -sat p (one
-    // of them 0) and m the magnitude part, p - (start + m) clamped is A -sat m, and p - (start - m)
-    // clamped is (A +sat m) -sat B. Both are (A +sat F) -sat (B +sat R) with F = m, R = 0 for a
-    // falling slope and F = 0, R = m for a rising one.
+    // Variant 3 without the offset stage, in bytes. The reference start + sign x m interpolates
+    // between the row's start and end levels (m never exceeds |end - start|), so it is itself a
+    // byte: the magnitude part, negated in the lanes of a falling slope, plus the start, with no
+    // carry to care about. The pixel is then p -sat reference: besides the magnitudes, three
+    // operations per 32 pixels.
     KV_AVX2 static void Reference(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
-                                  uint32_t firstColumn, int)
+                                  uint32_t firstColumn, int shift)
     {
+        const StoreShift store(shift);
         const __m256i oddColumns = OddColumnBytes(firstColumn);
         const __m256i starts = ByParity(ref.startEven, ref.startOdd, oddColumns);
-        const __m256i falling = ByParity(ref.signEven < 0 ? -1 : 0, ref.signOdd < 0 ? -1 : 0, oddColumns);
-        uint32_t k = 0;
-        for (; k + 32 <= w; k += 32) {
-            Prefetch(src, k);
-            const __m256i p = Load32(src + k);
-            const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
-            const __m256i above = _mm256_adds_epu8(_mm256_subs_epu8(p, starts), _mm256_and_si256(m, falling));
-            const __m256i below = _mm256_adds_epu8(_mm256_subs_epu8(starts, p), _mm256_andnot_si256(falling, m));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_subs_epu8(above, below));
-        }
+        const __m256i signs = ByParity(ref.signEven, ref.signOdd, oddColumns); // bytes 1 or -1
+        const uint32_t k = ForEachBlock(w, [&](uint32_t c, bool first) KV_AVX2 {
+            if (first)
+                Prefetch(src, c);
+            const __m256i m = Magnitudes(ref, firstColumn + c, oddColumns);
+            const __m256i reference = _mm256_add_epi8(starts, _mm256_sign_epi8(m, signs));
+            store.Store(dst + c, _mm256_subs_epu8(Load32(src + c), reference));
+        });
         ReferenceRow(src + k, dst + k, w - k, ref, firstColumn + k);
+        store.Tail(dst + k, w - k);
     }
 
     // The two gain vectors of 32 pixels in the interleaved order.
@@ -115,8 +166,9 @@ struct Avx2Rows {
 
     template <bool kGain>
     KV_AVX2 static void ReferenceOffset(const uint8_t* src, uint8_t* dst, uint32_t w, const RowReference& ref,
-                                        uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain, int)
+                                        uint32_t firstColumn, const uint8_t* offset, const uint16_t* gain, int shift)
     {
+        const StoreShift store(shift);
         const __m256i oddColumns = OddColumnBytes(firstColumn);
         const auto level = [](int start) { return start >= 48 ? start - 48 : 48 - start; };
         const __m256i levels = ByParity(level(ref.startEven), level(ref.startOdd), oddColumns);
@@ -126,22 +178,23 @@ struct Avx2Rows {
                                      : _mm256_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1);
         const __m256i referenceWeights = _mm256_blendv_epi8(ReferenceWeights(ref.signEven, ref.startEven),
                                                             ReferenceWeights(ref.signOdd, ref.startOdd), oddLanes);
-        uint32_t k = 0;
-        for (; k + 32 <= w; k += 32) {
-            Prefetch(src, k);
-            Prefetch(offset, k);
-            if (kGain)
-                Prefetch(gain, k);
-            const __m256i p = Load32(src + k), o = Load32(offset + k);
-            const __m256i m = Magnitudes(ref, firstColumn + k, oddColumns);
-            const uint16_t* g = kGain ? gain + k : nullptr;
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(dst + k),
-                _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, levels, referenceWeights, g),
-                                    ReferenceOffset16<kGain, true>(p, o, m, levels, referenceWeights, g)));
-        }
+        const uint32_t k = ForEachBlock(w, [&](uint32_t c, bool first) KV_AVX2 {
+            if (first) {
+                Prefetch(src, c);
+                Prefetch(offset, c);
+                if (kGain)
+                    PrefetchGains(gain, c);
+            }
+            const __m256i p = Load32(src + c), o = Load32(offset + c);
+            const __m256i m = Magnitudes(ref, firstColumn + c, oddColumns);
+            const uint16_t* g = kGain ? gain + c : nullptr;
+            store.Store(dst + c,
+                        _mm256_packus_epi16(ReferenceOffset16<kGain, false>(p, o, m, levels, referenceWeights, g),
+                                            ReferenceOffset16<kGain, true>(p, o, m, levels, referenceWeights, g)));
+        });
         ReferenceOffsetRow<kGain>(src + k, dst + k, w - k, ref, firstColumn + k, offset + k,
                                   kGain ? gain + k : nullptr);
+        store.Tail(dst + k, w - k);
     }
 
     // Variants 1 and 2: q = 256 - o, d = max(p - o, 0) <= q - 1, so 256 d / q < 256 and needs no
@@ -166,31 +219,34 @@ struct Avx2Rows {
 
     template <bool kGain>
     KV_AVX2 static void Offset(const uint8_t* src, uint8_t* dst, uint32_t w, const uint8_t* offset,
-                               const uint8_t* stepsLow, const uint8_t* stepsHigh, const uint16_t* gain, int)
+                               const uint8_t* stepsLow, const uint8_t* stepsHigh, const uint16_t* gain, int shift)
     {
+        const StoreShift store(shift);
         uint32_t k = 0;
         if (stepsLow != nullptr) {
-            for (; k + 32 <= w; k += 32) {
-                Prefetch(src, k);
-                Prefetch(offset, k);
-                Prefetch(stepsLow, k);
-                if (kGain)
-                    Prefetch(gain, k);
-                const __m256i offsets = Load32(offset + k);
-                const __m256i differences = _mm256_subs_epu8(Load32(src + k), offsets);
+            k = ForEachBlock(w, [&](uint32_t c, bool first) KV_AVX2 {
+                if (first) {
+                    Prefetch(src, c);
+                    Prefetch(offset, c);
+                    Prefetch(stepsLow, c);
+                    if (kGain)
+                        PrefetchGains(gain, c);
+                }
+                const __m256i offsets = Load32(offset + c);
+                const __m256i differences = _mm256_subs_epu8(Load32(src + c), offsets);
                 // Below offset 128 every step lies in 256..509, high byte 1: a camera's dark
                 // offsets are small, so the high plane is read only for blocks that need it.
-                const __m256i low = Load32(stepsLow + k);
+                const __m256i low = Load32(stepsLow + c);
                 __m256i high = _mm256_set1_epi8(1);
                 if (_mm256_movemask_epi8(offsets) != 0)
-                    high = Load32(stepsHigh + k);
-                const uint16_t* g = kGain ? gain + k : nullptr;
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
-                                    _mm256_packus_epi16(Offset16<kGain, false>(differences, offsets, low, high, g),
-                                                        Offset16<kGain, true>(differences, offsets, low, high, g)));
-            }
+                    high = Load32(stepsHigh + c);
+                const uint16_t* g = kGain ? gain + c : nullptr;
+                store.Store(dst + c, _mm256_packus_epi16(Offset16<kGain, false>(differences, offsets, low, high, g),
+                                                         Offset16<kGain, true>(differences, offsets, low, high, g)));
+            });
         }
         OffsetRow<kGain>(src + k, dst + k, w - k, offset + k, kGain ? gain + k : nullptr);
+        store.Tail(dst + k, w - k);
     }
 };
 

@@ -150,6 +150,44 @@ TEST_F(ImageCorrection, PlainAndVectorCopiesAgree)
 
 // Every pixel and offset value pair of variants 1 and 2, and every level slope of variant 3,
 // through the reference's integer divisions.
+// Variant 3's reference stage in every vector copy against the plain one, for every slope of
+// both parities (the even and odd levels slope opposite ways) up to the extremes 0 and 255, every
+// pixel value, and the lower rows' shift: the vector copies compute the reference as one byte.
+TEST_F(ImageCorrection, VectorCopiesTakeEverySlopeOfTheReference)
+{
+    const uint32_t h = 511;
+    for (uint32_t width : {67u, 2288u}) {
+        std::vector<uint8_t> raw(size_t(width + 32) * h);
+        for (uint32_t r = 0; r < h; ++r) {
+            const int slope = int(r) - 255;
+            const uint8_t start = uint8_t(slope < 0 ? -slope : 0), end = uint8_t(slope < 0 ? 0 : slope);
+            uint8_t* row = raw.data() + size_t(r) * (width + 32);
+            for (int i = 0; i < 10; ++i) {
+                row[i] = i % 2 == 0 ? start : uint8_t(255 - start);
+                row[14 + i] = i % 2 == 0 ? end : uint8_t(255 - end);
+            }
+            for (uint32_t k = 0; k < width; ++k)
+                row[32 + k] = uint8_t(k * 37 + r);
+        }
+        CReferenceSlopes slopes;
+        ASSERT_TRUE(slopes.Prepare(width - 1, width, width));
+        for (int shift : {0, -9, 30}) {
+            std::vector<uint8_t> plain(size_t(width) * h);
+            KvCorrectionJob job = {raw.data(), plain.data(), width,   h,       32,   nullptr, nullptr, width,
+                                   0,          &slopes,      nullptr, nullptr, shift};
+            KvCorrectRowsWith(KvRowsCopy::Plain, job);
+            for (KvRowsCopy copy : {KvRowsCopy::Avx2, KvRowsCopy::Avx512}) {
+                if (!KvRowsCopyAvailable(copy))
+                    continue;
+                std::vector<uint8_t> vector(plain.size());
+                job.corrected = vector.data();
+                KvCorrectRowsWith(copy, job);
+                EXPECT_EQ(plain, vector) << KvRowsCopyName(copy) << " width " << width << " shift " << shift;
+            }
+        }
+    }
+}
+
 TEST_F(ImageCorrection, DivisionsAreExactForEveryOperand)
 {
     std::mt19937 random(1);

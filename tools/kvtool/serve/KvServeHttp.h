@@ -1,0 +1,16 @@
+// Small pieces every route of `kvtool serve` uses: the JSON answer, the request's JSON body.
+#ifndef KV_SERVE_HTTP_H
+#define KV_SERVE_HTTP_H
+
+#include "KvServeCameras.h"
+
+#include "httplib.h"
+
+// Writes reply as the response: its status and its body as JSON.
+void KvServeSend(httplib::Response& response, const KvServeReply& reply);
+// The request's body as JSON; false, with the 400 answer written, when it is not.
+bool KvServeBody(const httplib::Request& request, httplib::Response& response, KvJson* body);
+// The camera key of the route's first group; false, with the 400 answer written, when it is none.
+bool KvServeKey(const httplib::Request& request, httplib::Response& response, uint32_t* key);
+
+#endif

@@ -81,7 +81,14 @@ int KvToolServe(const KvToolOptions& options)
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    std::thread listener([&server] { server.listen_after_bind(); });
+    std::atomic<bool> listening{true};
+    std::thread listener([&server, &listening] {
+        server.listen_after_bind();
+        listening = false;
+    });
+    // stop() does nothing before the listener has begun: it is waited for.
+    while (listening && !server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const bool ipv6 = listen.find(':') != std::string::npos;
     std::printf("kvtool serve: the panel, for this run only:\n%s\n",
                 ("http://" + (ipv6 ? "[" + listen + "]" : listen) + ":" + std::to_string(bound) + "/?token=" +
@@ -90,7 +97,7 @@ int KvToolServe(const KvToolOptions& options)
     std::printf("Ctrl-C or POST /api/shutdown stops the server and closes the cameras.\n");
     std::fflush(stdout);
 
-    while (!g_signalled && !state.stopAsked && server.is_running())
+    while (!g_signalled && !state.stopAsked && listening)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.stop();
     listener.join();

@@ -13,6 +13,7 @@ packages=(
   nsis
   zlib1g-dev libz-mingw-w64-dev nlohmann-json3-dev libtiff-tools python3-tifffile
   chromium chromium-driver python3-selenium
+  time
 )
 
 missing=()

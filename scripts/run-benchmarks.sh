@@ -23,6 +23,9 @@ rm -f "$trace"
 KVCORE_CONFIG_DIR=build/bench build/bench/bin/kvcore_trace_cost build/bench/bin | tee -a "$results"
 KVCORE_CONFIG_DIR=build/bench KVCORE_TRACE=$trace build/bench/bin/kvcore_trace_cost build/bench/bin | tee -a "$results"
 
+# A recording through kvtool sequence into a TIFF on tmpfs, against copying the same bytes.
+/usr/bin/python3 bench/sequence_bench.py build/bench/bin | tee -a "$results"
+
 # The same correction table from the core as Kvcore.dll carries it (MinGW-w64), under Wine.
 windows_bench=build/win64/bin/kvcore_ratio_bench.exe
 source scripts/wine-env.sh

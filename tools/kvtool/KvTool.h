@@ -15,8 +15,10 @@
 //      (no camera with the key, a value outside the camera's present range, an unreadable file);
 //   2  the command line can never succeed as written, whatever camera is attached (unknown
 //      subcommand, option or parameter name, a malformed number, a read-only parameter, a
-//      baud-rate code that names no single rate, correction flags the driver cannot honour).
-enum KvToolExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+//      baud-rate code that names no single rate, correction flags the driver cannot honour);
+//   130 a long run stopped by Ctrl-C (128 + SIGINT, as shells report a program that SIGINT ended;
+//      the run says what it kept).
+enum KvToolExit { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitInterrupted = 130 };
 
 struct KvToolOptions {
     std::string directory; // serial directory to scan; empty: the machine's
@@ -129,5 +131,6 @@ int KvToolBaud(const KvToolOptions& options);
 int KvToolDoctor(const KvToolOptions& options);
 int KvToolServe(const KvToolOptions& options);
 int KvToolSelftest(const KvToolOptions& options);
+int KvToolSequence(const KvToolOptions& options);
 
 #endif

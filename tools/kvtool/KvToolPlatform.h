@@ -1,8 +1,10 @@
-// What kvtool says differently per platform, so that every message names what the running
-// system does. One implementation per platform; the build picks the file.
+// What kvtool says and does differently per platform (its words, catching Ctrl-C), so that every
+// message names what the running system does. One implementation per platform; the build picks
+// the file.
 #ifndef KV_TOOL_PLATFORM_H
 #define KV_TOOL_PLATFORM_H
 
+#include <atomic>
 #include <cstddef>
 
 // The driver library's file name: "Kvcore.dll", "libkvcore.so".
@@ -14,5 +16,9 @@ const char* KvToolCalibrationSearchText();
 // Fills `size` bytes from the system's cryptographic random source (/dev/urandom,
 // BCryptGenRandom); false when it cannot, and then nothing may be taken from `out`.
 bool KvToolRandomBytes(unsigned char* out, size_t size);
+
+// From now on Ctrl-C (SIGINT; a console's Ctrl-C or Ctrl-Break under Windows) sets *flag instead
+// of ending the program, once: a second one ends it as usual.
+void KvToolCatchInterrupt(std::atomic<bool>* flag);
 
 #endif

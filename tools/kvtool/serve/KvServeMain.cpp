@@ -1,11 +1,11 @@
 // kvtool serve: the control panel in the browser and the HTTP/JSON interface, on one port.
 #include "KvServeSecurity.h"
 #include "KvServeServer.h"
+#include "KvToolPlatform.h"
 
 #include "httplib.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -14,13 +14,6 @@
 namespace {
 
 const size_t kLargestBody = 64 * 1024; // a RowMask of every row, written out, fits many times
-
-std::atomic<bool> g_signalled{false};
-
-extern "C" void OnSignal(int)
-{
-    g_signalled = true;
-}
 
 // A folder of the server's own for previews and captured output, private to this run.
 std::string MakeWorkFolder(const std::string& token)
@@ -79,8 +72,8 @@ int KvToolServe(const KvToolOptions& options)
     // The cameras are discovered while the page loads.
     state.driver.Post("discovering the cameras", [&state] { state.cameras.List(); });
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    std::atomic<bool> interrupted{false};
+    KvToolCatchInterrupt(&interrupted);
     std::atomic<bool> listening{true};
     std::thread listener([&server, &listening] {
         server.listen_after_bind();
@@ -97,7 +90,7 @@ int KvToolServe(const KvToolOptions& options)
     std::printf("Ctrl-C or POST /api/shutdown stops the server and closes the cameras.\n");
     std::fflush(stdout);
 
-    while (!g_signalled && !state.stopAsked && listening)
+    while (!interrupted && !state.stopAsked && listening)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server.stop();
     listener.join();

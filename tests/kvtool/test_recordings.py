@@ -1,0 +1,252 @@
+"""kvtool sequence: a recording corrected frame by frame into a TIFF stack, a BigTIFF, raw frames
+with a sidecar or PNG files. Every frame written equals the frame `kvtool correct` makes alone
+through the driver; outputs are read by independent readers (tifffile, tiffinfo, the PNG decoder
+of these tests); failures leave nothing that looks complete."""
+
+from __future__ import annotations
+
+import json
+import os
+import pty
+import re
+import resource
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+from typing import Any
+
+import pytest
+
+from conftest import REPOSITORY
+from expectations import Has, Json
+from png import decode
+
+sys.path.insert(0, str(REPOSITORY / "python" / "tests"))
+import calibration  # noqa: E402  the calibration-file writer of the Python package's tests
+
+import numpy as np  # noqa: E402
+import tifffile  # noqa: E402
+
+CAMERA = 4730  # has maps that change every pixel
+WIDTH, HEIGHT, FRAMES = 64, 16, 4
+WINDOW = f"0,0,{WIDTH},{HEIGHT}"
+# Every stage: offset, gain, the repair row and the lower rows' offset.
+CORRECTION = ["--window", WINDOW, "--flags", "7", "--repair-row", "5", "--lower-rows-offset=-3", "--offset-index", "1"]
+SENSOR = (1728, 2320)  # variant 2
+
+
+@pytest.fixture
+def recording(kit: Any, folders: Any) -> Path:
+    """FRAMES raw frames of the window back to back, and the camera's calibration file."""
+    maps = np.random.default_rng(1)
+    calibration.write(kit.calibration, CAMERA,
+                      [maps.integers(0, 40, SENSOR, dtype=np.uint8) for _ in range(2)],
+                      [maps.integers(700, 1500, SENSOR, dtype=np.uint16)])
+    path = folders.work / "rec.raw"
+    path.write_bytes(np.random.default_rng(2).integers(0, 256, FRAMES * WIDTH * HEIGHT, dtype=np.uint8).tobytes())
+    return path
+
+
+_REFERENCE: dict[str, list[bytes]] = {}
+
+
+def reference(kit: Any, kvtool: Any, folders: Any, recording: Path) -> list[bytes]:
+    """The frames as `kvtool correct` corrects each one alone (once per kit: the data is fixed)."""
+    if kit.name not in _REFERENCE:
+        data, frames = recording.read_bytes(), []
+        for i in range(FRAMES):
+            raw, png = folders.work / f"one{i}.raw", folders.work / f"one{i}.png"
+            raw.write_bytes(data[i * WIDTH * HEIGHT:(i + 1) * WIDTH * HEIGHT])
+            result = kvtool("correct", str(CAMERA), "2", kit.path(raw), kit.path(png), *CORRECTION)
+            assert result.code == 0, result.text
+            frames.append(decode(png.read_bytes())[2])
+            raw.unlink()
+            png.unlink()
+        _REFERENCE[kit.name] = frames
+    return _REFERENCE[kit.name]
+
+
+def tiff_frames(path: Path, big: bool) -> list[bytes]:
+    assert path.read_bytes()[:4] == (b"II+\0" if big else b"II*\0")
+    info = subprocess.run(["tiffinfo", str(path)], capture_output=True, text=True, check=False)
+    assert info.returncode == 0 and info.stderr == "", info.stderr
+    assert info.stdout.count("Image Width: 64 Image Length: 16") == FRAMES, info.stdout
+    with tifffile.TiffFile(path) as tiff:
+        assert tiff.is_imagej and tiff.is_bigtiff == big
+        assert tiff.series[0].shape == (FRAMES, HEIGHT, WIDTH)
+        assert tiff.imagej_metadata["camera"] == CAMERA and tiff.imagej_metadata["flags"] == 7
+        stack = tiff.asarray()
+    # Contiguous pixels: the whole stack maps straight from the file.
+    assert (tifffile.memmap(path) == stack).all()
+    return [frame.tobytes() for frame in stack]
+
+
+def raw_frames(path: Path, big: bool) -> list[bytes]:
+    sidecar = json.loads(Path(str(path) + ".json").read_text())
+    assert {k: sidecar[k] for k in ("frameCount", "width", "height", "dtype", "cameraNumber", "flags")} == \
+        {"frameCount": FRAMES, "width": WIDTH, "height": HEIGHT, "dtype": "uint8", "cameraNumber": CAMERA, "flags": 7}
+    assert sidecar["window"] == {"left": 0, "top": 0, "width": WIDTH, "height": HEIGHT}
+    assert sidecar["calibrationFile"].endswith(calibration.file_name(CAMERA)) and sidecar["kitVersion"]
+    data = path.read_bytes()
+    return [data[i * WIDTH * HEIGHT:(i + 1) * WIDTH * HEIGHT] for i in range(len(data) // (WIDTH * HEIGHT))]
+
+
+def png_frames(path: Path, big: bool) -> list[bytes]:
+    return [decode(png.read_bytes())[2] for png in sorted(path.iterdir())]
+
+
+# output name, options, reader, whether the input is a folder of frame files
+OUTPUTS = [
+    pytest.param("out.tif", ["--threads", "3"], tiff_frames, False, False, id="tiff"),
+    pytest.param("out.tiff", ["--format", "bigtiff", "--threads", "1"], tiff_frames, True, True, id="bigtiff-from-folder"),
+    pytest.param("out.raw", [], raw_frames, False, False, id="raw"),
+    pytest.param("frames", ["--threads", "2"], png_frames, False, True, id="png-from-folder"),
+]
+
+
+@pytest.mark.parametrize("name, options, read, big, from_folder", OUTPUTS)
+def test_every_frame_equals_the_frame_corrected_alone(kit: Any, kvtool: Any, folders: Any, recording: Path,
+                                                       name: str, options: list[str], read: Any, big: bool,
+                                                       from_folder: bool) -> None:
+    expected = reference(kit, kvtool, folders, recording)
+    source = recording
+    if from_folder:
+        source = folders.work / "frames-in"
+        source.mkdir()
+        data = recording.read_bytes()
+        for i in range(FRAMES):
+            (source / f"f{i:03d}.raw").write_bytes(data[i * WIDTH * HEIGHT:(i + 1) * WIDTH * HEIGHT])
+    out = folders.work / name
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(source), kit.path(out), *CORRECTION, *options)
+    assert result.code == 0, result.text
+    Has(f"wrote {FRAMES} frames of 64x16 (flags 7) into").check(result, kit)
+    Has("offset map 1, gain map 0 of ").check(result, kit)
+    assert read(out, big) == expected
+    assert not list(folders.work.glob("*.part")), "a temporary name was left"
+
+
+def test_a_range_of_frames(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
+    expected = reference(kit, kvtool, folders, recording)
+    out = folders.work / "part.raw"
+    out.write_bytes(b"an earlier output, replaced")
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION,
+                    "--frames", "1:2", "--json")
+    assert result.code == 0, result.text
+    Json({"output": kit.path(out), "framesWritten": 2, "framesTotal": 2, "format": "raw", "calibrated": True,
+          "exitCode": 0, "error": None}).check(result, kit)
+    assert out.read_bytes() == expected[1] + expected[2]
+    assert json.loads(Path(str(out) + ".json").read_text())["frameCount"] == 2
+
+
+def test_a_recording_cut_short(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
+    with recording.open("ab") as file:
+        file.write(bytes(100))
+    out = folders.work / "out.tif"
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION)
+    assert result.code == 1, result.text
+    Has("frame 4 holds 100 of 1024 bytes; the 4 whole frames before it were written").check(result, kit)
+    assert tiff_frames(out, False) == reference(kit, kvtool, folders, recording)
+
+
+def test_without_calibration_file_the_frames_pass_unchanged(kit: Any, kvtool: Any, folders: Any,
+                                                           recording: Path) -> None:
+    out = folders.work / "out.raw"
+    result = kvtool("sequence", "4799", "2", kit.path(recording), kit.path(out), "--window", WINDOW,
+                    "--flags", "offset", "--quiet")
+    assert result.code == 0, result.text
+    Has("warning: no calibration file ").check(result, kit)
+    Has("vemto_tq_00004799.dat").check(result, kit)
+    assert result.stdout == "", "--quiet printed a summary"
+    assert out.read_bytes() == recording.read_bytes()
+
+
+# arguments after CAMERA VARIANT RAW ({work}: the work folder), exit code, message
+REFUSALS = [
+    ("{work}out.tif --window 2300,0,64,16", 2, "must be non-empty and lie within the 2320x1728 sensor"),
+    ("{work}out.gif --window " + WINDOW, 2, "cannot tell the output's format"),
+    ("{work}out.tif --format gif", 2, "--format takes tiff, bigtiff, raw or png"),
+    ("{work}out.tif --frames 3", 2, "--frames takes FIRST:LAST"),
+    ("{work}out.tif --window " + WINDOW + " --frames 2:4", 1, "frames are numbered 0 to 3"),
+    ("{work}out.tif --window " + WINDOW + " --gain-index 3", 1, "holds no gain map 3"),
+    ("{work}missing{sep}out.tif --window " + WINDOW, 1, "cannot write "),
+]
+
+
+@pytest.mark.parametrize("line, code, message", REFUSALS, ids=[line.split(" ", 1)[1] for line, _, _ in REFUSALS])
+def test_refused_before_any_work(kit: Any, kvtool: Any, folders: Any, recording: Path, line: str, code: int,
+                                 message: str) -> None:
+    before = sorted(folders.work.iterdir())
+    arguments = line.format(work=kit.path(folders.work) + kit.separator, sep=kit.separator).split()
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), *arguments)
+    assert result.code == code, result.text
+    assert message in result.text
+    assert sorted(folders.work.iterdir()) == before, "a refused run left files"
+
+
+def run_linux_kit(kit: Any, folders: Any, *args: str, **popen: Any) -> subprocess.Popen[bytes]:
+    environment = dict(os.environ, **kit.environment, KVCORE_CONFIG_DIR=str(folders.config))
+    streams = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
+    return subprocess.Popen(kit.command("kvtool") + list(args), env=environment, **streams)
+
+
+def test_progress_on_a_terminal_only(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
+    if kit.name != "linux":
+        pytest.skip("a terminal is made for the Linux kit's program only")
+    main, terminal = pty.openpty()
+    process = run_linux_kit(kit, folders, "sequence", "1", "2", str(recording), str(folders.work / "t.tif"),
+                            "--window", WINDOW, "--flags", "0", stderr=terminal)
+    stdout, _ = process.communicate(timeout=60)
+    os.close(terminal)
+    shown = os.read(main, 65536).decode()
+    os.close(main)
+    assert process.returncode == 0, shown
+    assert re.search(r"4/4 frames +[\d.]+ frames/s +\d+ MB/s +0:00 left", shown), shown
+    assert b"wrote 4 frames" in stdout and b"frames/s" in stdout
+    # Into a pipe: no progress, the summary alone.
+    result = kvtool("sequence", "1", "2", kit.path(recording), kit.path(folders.work / "p.tif"), "--window", WINDOW,
+                    "--flags", "0")
+    assert result.code == 0 and result.stderr == "", result.stderr
+
+
+def test_a_full_disk_leaves_nothing(kit: Any, folders: Any) -> None:
+    if kit.name != "linux":
+        pytest.skip("the file size limit stands in for a full disk on Linux only")
+    recording, out = folders.work / "rec.raw", folders.work / "out.tif"
+    recording.write_bytes(bytes(WIDTH * HEIGHT * 300))
+
+    def limit() -> None:  # writes past 200 kB fail as on a full disk, instead of ending the program
+        resource.setrlimit(resource.RLIMIT_FSIZE, (200_000, 200_000))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+    process = run_linux_kit(kit, folders, "sequence", "1", "2", str(recording), str(out), "--window", WINDOW,
+                            "--flags", "0", preexec_fn=limit)
+    _, stderr = process.communicate(timeout=60)
+    assert process.returncode == 1, stderr
+    assert b"out.tif.part: File too large" in stderr and b"nothing was kept" in stderr, stderr
+    assert sorted(p.name for p in folders.work.iterdir()) == ["rec.raw"]
+
+
+def test_ctrl_c_keeps_the_frames_written_under_the_temporary_name(kit: Any, folders: Any) -> None:
+    if kit.name != "linux":
+        pytest.skip("SIGINT is sent to the Linux kit's program only")
+    recording, out = folders.work / "long.raw", folders.work / "long.tif"
+    frame = 1280 * 1024
+    with recording.open("wb") as file:
+        file.truncate(frame * 3000)  # sparse: minutes of work, no disk
+    process = run_linux_kit(kit, folders, "sequence", "1", "1", str(recording), str(out), "--flags", "0",
+                            "--threads", "1")
+    part = folders.work / "long.tif.part"
+    deadline = time.monotonic() + 30
+    while not (part.exists() and part.stat().st_size > 3 * frame) and time.monotonic() < deadline:
+        time.sleep(0.01)
+    process.send_signal(signal.SIGINT)
+    _, stderr = process.communicate(timeout=30)
+    assert process.returncode == 130, stderr
+    found = re.search(rb"interrupted after (\d+) of 3000 frames: the frames written are kept, complete, in (\S+);",
+                      stderr)
+    assert found and found.group(2).decode() == str(part), stderr
+    assert not out.exists()
+    stack = tifffile.imread(part)
+    assert stack.shape == (int(found.group(1)), 1024, 1280) and not stack.any()

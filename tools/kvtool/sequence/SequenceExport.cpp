@@ -1,0 +1,348 @@
+// The export's checks before any work, and the pipeline: workers claim frames in order, read and
+// correct each into a free slot with their own correction handle; the calling thread writes the
+// corrected frames in frame order and hands their slots back.
+#include "SequenceExport.h"
+#include "SequenceInput.h"
+#include "SequenceWriter.h"
+
+#include "KvToolCalibrationPlan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+bool EndsWith(const std::string& text, const char* end)
+{
+    std::string tail(end);
+    if (text.size() < tail.size())
+        return false;
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != tail[i])
+            return false;
+    return true;
+}
+
+// The format the output's name asks for: no extension means a folder of PNG files.
+bool FormatOfName(const std::string& output, KvSequenceFormat* format)
+{
+    if (EndsWith(output, ".tif") || EndsWith(output, ".tiff"))
+        *format = KvSequenceFormat::Tiff;
+    else if (EndsWith(output, ".raw"))
+        *format = KvSequenceFormat::Raw;
+    else if (output.find('.', output.find_last_of("/\\") + 1) == std::string::npos || EndsWith(output, "/") ||
+             EndsWith(output, "\\"))
+        *format = KvSequenceFormat::Png;
+    else
+        return false;
+    return true;
+}
+
+std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format)
+{
+    switch (format) {
+    case KvSequenceFormat::Raw:
+        return KvMakeRawSequenceWriter();
+    case KvSequenceFormat::Png:
+        return KvMakePngSequenceWriter();
+    case KvSequenceFormat::BigTiff:
+        return KvMakeTiffSequenceWriter(true);
+    default:
+        return KvMakeTiffSequenceWriter(false);
+    }
+}
+
+// The frames between the workers and the writer, under one lock. A worker reads each frame into
+// its own raw buffer and corrects it into a free slot, which the writer hands back once the frame
+// is written: (threads + 2) slots let every worker go on while the writer waits for the next frame
+// in order.
+class Pipeline {
+public:
+    Pipeline(const KvSequenceRequest& request, KvSequenceInput& input, uint64_t first, uint64_t end, size_t slots,
+             uint64_t rawBytes, uint64_t frameBytes)
+        : m_request(request), m_input(input), m_rawBytes(rawBytes), m_next(first), m_end(end), m_slots(slots)
+    {
+        for (size_t i = 0; i < slots; ++i) {
+            m_slots[i].resize(static_cast<size_t>(frameBytes));
+            m_free.push_back(i);
+        }
+    }
+
+    void Work(KvImageHandle handle)
+    {
+        const KvToolCorrection& c = m_request.correction;
+        std::vector<uint8_t> raw;
+        try {
+            raw.resize(static_cast<size_t>(m_rawBytes));
+        } catch (const std::bad_alloc&) {
+            return Fail("no memory for a raw frame");
+        }
+        for (;;) {
+            size_t slot;
+            uint64_t index;
+            {
+                std::unique_lock<std::mutex> hold(m_lock);
+                m_changed.wait(hold, [this] { return m_stop || m_next >= m_end || !m_free.empty(); });
+                if (m_stop || m_next >= m_end)
+                    return;
+                slot = m_free.back();
+                m_free.pop_back();
+                index = m_next++;
+            }
+            std::string error;
+            if (!m_input.Read(index, raw.data(), &error))
+                return Fail(error);
+            KvStatus status = KvImageCorrectData(handle, raw.data(), m_slots[slot].data(), c.offsetIndex, c.gainIndex,
+                                                 c.repairRow, c.left, c.top, c.width, c.height, c.flags,
+                                                 c.lowerRowsOffset);
+            if (status != KV_SUCCESS)
+                return Fail("the correction of frame " + std::to_string(index) +
+                            " failed: " + KvToolStatusText(status));
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_done[index] = slot;
+            m_changed.notify_all();
+        }
+    }
+
+    // The corrected frame `index`, or nullptr when the run stopped (or `cancel` was set) first.
+    const uint8_t* WaitFor(uint64_t index, const std::atomic<bool>& cancel)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        // A short wait so that an interruption is seen while a slow frame is still corrected.
+        while (!m_stop && m_done.count(index) == 0 && !cancel)
+            m_changed.wait_for(hold, std::chrono::milliseconds(50));
+        if (m_stop || cancel)
+            return nullptr;
+        return m_slots[m_done[index]].data();
+    }
+
+    void Release(uint64_t index)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_free.push_back(m_done[index]);
+        m_done.erase(index);
+        m_changed.notify_all();
+    }
+
+    void Fail(const std::string& error)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_error.empty())
+            m_error = error;
+        m_stop = true;
+        m_changed.notify_all();
+    }
+
+    void Stop() { Fail(""); }
+
+    std::string Error()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_error;
+    }
+
+private:
+    const KvSequenceRequest& m_request;
+    KvSequenceInput& m_input;
+    const uint64_t m_rawBytes;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    uint64_t m_next, m_end;
+    std::vector<std::vector<uint8_t>> m_slots; // corrected frames
+    std::vector<size_t> m_free;
+    std::map<uint64_t, size_t> m_done; // corrected frames not yet written: frame index -> slot
+    bool m_stop = false;
+    std::string m_error;
+};
+
+// Closes the correction handles whatever way the export ends.
+struct Handles {
+    std::vector<KvImageHandle> list;
+    ~Handles()
+    {
+        for (KvImageHandle handle : list)
+            KvImageClose(handle);
+    }
+};
+
+KvSequenceResult Refuse(KvSequenceResult result, int code, const std::string& error)
+{
+    result.exitCode = code;
+    result.error = error;
+    return result;
+}
+
+} // namespace
+
+bool KvSequenceParseFormat(const std::string& name, KvSequenceFormat* format)
+{
+    const KvSequenceFormat kFormats[] = {KvSequenceFormat::Tiff, KvSequenceFormat::BigTiff, KvSequenceFormat::Raw,
+                                         KvSequenceFormat::Png};
+    for (KvSequenceFormat f : kFormats)
+        if (name == KvSequenceFormatName(f)) {
+            *format = f;
+            return true;
+        }
+    return false;
+}
+
+const char* KvSequenceFormatName(KvSequenceFormat format)
+{
+    switch (format) {
+    case KvSequenceFormat::Tiff:
+        return "tiff";
+    case KvSequenceFormat::BigTiff:
+        return "bigtiff";
+    case KvSequenceFormat::Raw:
+        return "raw";
+    case KvSequenceFormat::Png:
+        return "png";
+    default:
+        return "auto";
+    }
+}
+
+KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequenceCallbacks& callbacks,
+                                  const std::atomic<bool>& cancel)
+{
+    const auto start = std::chrono::steady_clock::now();
+    KvSequenceResult result;
+    KvSequenceRequest r = request;
+    KvToolCorrection& c = r.correction;
+
+    // Everything that can be known is checked before any frame is read.
+    if (r.variant < 1 || r.variant > 3)
+        return Refuse(result, kExitUsage, "the sensor variant is 1, 2 or 3, not " + std::to_string(r.variant));
+    if (c.width == 0 && c.height == 0) {
+        KvToolSensorSize sensor = KvToolSensorOfVariant(r.variant);
+        c.width = sensor.width;
+        c.height = sensor.height;
+    }
+    std::string problem = KvToolCheckCorrection(r.variant, c);
+    if (!problem.empty())
+        return Refuse(result, kExitUsage, problem);
+    result.width = c.width;
+    result.height = c.height;
+    result.format = r.format;
+    if (r.format == KvSequenceFormat::Auto && !FormatOfName(r.output, &result.format))
+        return Refuse(result, kExitUsage,
+                      "cannot tell the output's format from its name " + r.output +
+                          ": name it .tif, .tiff or .raw, give a folder for PNG files, or give --format");
+    if (r.lastFrame >= 0 && r.firstFrame > static_cast<uint64_t>(r.lastFrame))
+        return Refuse(result, kExitUsage, "the first frame comes after the last");
+
+    const uint64_t rawBytes = KvToolRawFrameBytes(r.variant, c);
+    const uint64_t frameBytes = uint64_t{c.width} * c.height;
+    KvSequenceInput input;
+    std::string error;
+    if (!input.Open(r.input, rawBytes, &error))
+        return Refuse(result, kExitFailure, error);
+    const uint64_t whole = input.WholeFrames();
+    const bool cutShort = input.ShortBytes() != 0;
+    // A last frame cut short can be asked for (it is named at the end); beyond it there is nothing.
+    const uint64_t frames = whole + (cutShort ? 1 : 0);
+    if (frames == 0 || r.firstFrame >= whole || (r.lastFrame >= 0 && static_cast<uint64_t>(r.lastFrame) >= frames))
+        return Refuse(result, kExitFailure,
+                      r.input + " holds " + std::to_string(whole) + " whole raw frame" + (whole == 1 ? "" : "s") +
+                          " of " + std::to_string(rawBytes) + " bytes" +
+                          (cutShort ? " and a frame cut short" : "") +
+                          (frames == 0 ? "" : ": frames are numbered 0 to " + std::to_string(frames - 1)) +
+                          (whole == 0 ? "" : ", and at least one whole frame must be asked for"));
+    const uint64_t first = r.firstFrame;
+    const uint64_t last = r.lastFrame < 0 ? frames - 1 : static_cast<uint64_t>(r.lastFrame);
+    const bool shortAsked = cutShort && last == whole;
+    const uint64_t end = shortAsked ? whole : last + 1;
+    result.framesTotal = end - first;
+
+    KvToolCalibrationPlan plan = KvToolPlanCalibration(r.cameraNumber, r.variant, c, "the frames");
+    if (!plan.refusal.empty())
+        return Refuse(result, kExitFailure, plan.refusal);
+    for (const std::string& warning : plan.warnings)
+        if (callbacks.warning)
+            callbacks.warning(warning);
+    result.calibrationFile = plan.unusable.empty() ? plan.file : "";
+    result.applied = KvToolAppliedText(plan, c);
+    result.calibrated = plan.calibrated;
+
+    unsigned threads = r.threads != 0 ? r.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<uint64_t>(threads, result.framesTotal));
+    result.threads = threads;
+    Handles handles;
+    for (unsigned i = 0; i < threads; ++i) {
+        KvImageHandle handle = nullptr;
+        KvStatus status = KvImageOpen(r.cameraNumber, r.variant, &handle);
+        if (status != KV_SUCCESS)
+            return Refuse(result, kExitFailure, "cannot open the correction: " + KvToolStatusText(status));
+        handles.list.push_back(handle);
+    }
+
+    KvSequenceDescription description{r.cameraNumber, r.variant, c, result.calibrationFile, r.input, KV_TOOL_VERSION};
+    std::unique_ptr<KvSequenceWriter> writer = MakeWriter(result.format);
+    if (!writer->Begin(r.output, result.framesTotal, c.width, c.height, description, &error)) {
+        writer->Discard();
+        return Refuse(result, kExitFailure, error);
+    }
+
+    result.started = true;
+    Pipeline pipeline(r, input, first, end, threads + 2, rawBytes, frameBytes);
+    std::vector<std::thread> workers;
+    try {
+        for (KvImageHandle handle : handles.list)
+            workers.emplace_back([&pipeline, handle] { pipeline.Work(handle); });
+    } catch (const std::system_error& e) {
+        pipeline.Fail(std::string("cannot start a correction thread: ") + e.what());
+    }
+    KvSequenceProgress progress{0, result.framesTotal, 0};
+    for (uint64_t index = first; index < end; ++index) {
+        const uint8_t* pixels = pipeline.WaitFor(index, cancel);
+        if (pixels == nullptr)
+            break;
+        if (!writer->Write(pixels, &error)) {
+            pipeline.Fail(error);
+            break;
+        }
+        pipeline.Release(index);
+        ++progress.framesDone;
+        progress.bytesWritten = writer->BytesWritten();
+        if (callbacks.progress)
+            callbacks.progress(progress);
+        if (cancel)
+            break;
+    }
+    pipeline.Stop();
+    for (std::thread& worker : workers)
+        worker.join();
+    result.framesWritten = progress.framesDone;
+    error = pipeline.Error();
+
+    if (error.empty() && result.framesWritten < result.framesTotal) {
+        // Interrupted: the frames written are kept as a valid output under the temporary name,
+        // which never looks like the finished output.
+        result.interrupted = true;
+        result.exitCode = kExitInterrupted;
+        if (result.framesWritten > 0 && writer->Complete(&error))
+            result.kept = writer->TemporaryText();
+        else
+            writer->Discard();
+    } else if (!error.empty() || !writer->Complete(&error) || !writer->Publish(&error)) {
+        writer->Discard();
+        result.exitCode = kExitFailure;
+        result.error = error;
+    } else {
+        result.output = r.output;
+        if (shortAsked) {
+            result.shortFrame = "frame " + std::to_string(whole) + " holds " + std::to_string(input.ShortBytes()) +
+                                " of " + std::to_string(rawBytes) + " bytes";
+            result.exitCode = kExitFailure;
+        }
+    }
+    result.bytesWritten = writer->BytesWritten();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}

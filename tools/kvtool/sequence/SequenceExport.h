@@ -1,0 +1,82 @@
+// The export of a recorded sequence: raw frames from a recording file (frames back to back) or a
+// folder of single-frame files, corrected on several threads with one correction handle each, and
+// written in frame order as a multi-page TIFF, raw frames with a JSON sidecar, or a folder of PNG
+// files. Used by `kvtool sequence` and by anything that runs the same export as a job.
+//
+// Frames stream: at any time the export holds one raw frame per thread and (threads + 2) corrected
+// frames beside each handle's maps, whatever the recording's length. The output is
+// written under a temporary name and gets its own name only when complete.
+#ifndef KV_SEQUENCE_EXPORT_H
+#define KV_SEQUENCE_EXPORT_H
+
+#include "KvToolCorrectionOptions.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class KvSequenceFormat {
+    Auto,    // by the output's name: .tif/.tiff a TIFF, .raw raw frames, else a folder of PNG files
+    Tiff,    // classic TIFF, BigTIFF when the file would pass 4 GiB
+    BigTiff, // BigTIFF whatever the size
+    Raw,     // frames back to back, and a JSON sidecar OUT.json
+    Png,     // a folder of one PNG file per frame
+};
+
+// "tiff", "bigtiff", "raw", "png" into *format; false for another word.
+bool KvSequenceParseFormat(const std::string& name, KvSequenceFormat* format);
+const char* KvSequenceFormatName(KvSequenceFormat format);
+
+struct KvSequenceRequest {
+    uint32_t cameraNumber = 0;
+    int32_t variant = 2;
+    KvToolCorrection correction; // window (0 x 0: the whole sensor of the variant), flags, indices
+    std::string input;           // a recording file, or a folder of single-frame files (name order)
+    std::string output;
+    KvSequenceFormat format = KvSequenceFormat::Auto;
+    uint64_t firstFrame = 0;
+    int64_t lastFrame = -1; // included; -1: the recording's last frame
+    unsigned threads = 0;   // correction threads; 0: the processor's cores
+};
+
+struct KvSequenceProgress {
+    uint64_t framesDone = 0;
+    uint64_t framesTotal = 0;
+    uint64_t bytesWritten = 0;
+};
+
+struct KvSequenceCallbacks {
+    // After each frame written, on the thread that writes; keep it short.
+    std::function<void(const KvSequenceProgress&)> progress;
+    // What the export says before it starts: the calibration file's state.
+    std::function<void(const std::string&)> warning;
+};
+
+struct KvSequenceResult {
+    int exitCode = 0;        // kvtool's exit codes: 0 done, 1 a file or the driver failed, 2 a request that can never run
+    bool started = false;     // the checks passed and the output's temporary name was created
+    bool interrupted = false; // the cancel flag stopped the run
+    uint64_t framesWritten = 0;
+    uint64_t framesTotal = 0; // frames the run set out to write
+    uint64_t bytesWritten = 0;
+    uint32_t width = 0, height = 0;
+    unsigned threads = 0;
+    KvSequenceFormat format = KvSequenceFormat::Auto; // the format written
+    std::string output;    // the complete output under its own name, "" when there is none
+    std::string kept;      // after an interruption: the valid partial output kept under its temporary name
+    std::string shortFrame; // a recording's last frame cut short: "frame 7 holds 100 of 1024 bytes"
+    std::string calibrationFile;
+    std::string applied;   // the maps applied, in words
+    bool calibrated = false;
+    double seconds = 0;
+    std::string error;     // why the run failed or was refused, "" when it did not
+};
+
+// Runs the export. Checks everything it can before any work (window, range, input, calibration
+// file, output), then corrects and writes; `cancel` is looked at after every frame.
+KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequenceCallbacks& callbacks,
+                                  const std::atomic<bool>& cancel);
+
+#endif

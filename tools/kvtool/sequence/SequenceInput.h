@@ -1,0 +1,34 @@
+// The raw frames of a recording: one file of frames back to back, or a folder of single-frame
+// files taken in name order. Frames are read one at a time, by index, from any thread.
+#ifndef KV_SEQUENCE_INPUT_H
+#define KV_SEQUENCE_INPUT_H
+
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class KvSequenceInput {
+public:
+    // Opens the recording for frames of frameBytes bytes. A folder's files must each hold one
+    // frame: one that does not is named in *error and nothing is read.
+    bool Open(const std::string& path, uint64_t frameBytes, std::string* error);
+    uint64_t WholeFrames() const { return m_wholeFrames; }
+    // The bytes of a last frame cut short (a recording file whose size is not a whole number of
+    // frames), 0 when there is none.
+    uint64_t ShortBytes() const { return m_shortBytes; }
+    // Reads frame `index` (below WholeFrames) into buffer (frameBytes bytes).
+    bool Read(uint64_t index, uint8_t* buffer, std::string* error);
+
+private:
+    std::string m_path;
+    uint64_t m_frameBytes = 0;
+    uint64_t m_wholeFrames = 0;
+    uint64_t m_shortBytes = 0;
+    std::vector<std::string> m_files; // a folder's files in name order; empty for a recording file
+    std::mutex m_lock;                // one reader of the recording file at a time
+    std::ifstream m_recording;
+};
+
+#endif

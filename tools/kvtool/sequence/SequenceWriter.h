@@ -1,0 +1,52 @@
+// The writers of a sequence's output. Each writes under a temporary name, and only Publish gives
+// the output its own name, so a run that fails or is interrupted never leaves an output that looks
+// complete.
+#ifndef KV_SEQUENCE_WRITER_H
+#define KV_SEQUENCE_WRITER_H
+
+#include "KvToolCorrectionOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// What an output says about its frames, beside their size.
+struct KvSequenceDescription {
+    uint32_t cameraNumber = 0;
+    int32_t variant = 0;
+    KvToolCorrection correction; // window, flags, indices
+    std::string calibrationFile; // "" when no map came from a file
+    std::string source;          // the recording
+    std::string kitVersion;
+};
+
+class KvSequenceWriter {
+public:
+    virtual ~KvSequenceWriter() = default;
+    // Creates the temporary output for at most `frames` frames of width x height. Refuses, before
+    // any frame is corrected, an output that cannot be written or would replace what it must not.
+    virtual bool Begin(const std::string& output, uint64_t frames, uint32_t width, uint32_t height,
+                       const KvSequenceDescription& description, std::string* error) = 0;
+    // Appends the next frame (width x height bytes).
+    virtual bool Write(const uint8_t* pixels, std::string* error) = 0;
+    // Finishes a valid output of the frames written so far and closes it, still under its
+    // temporary name.
+    virtual bool Complete(std::string* error) = 0;
+    // Gives the completed output its own name.
+    virtual bool Publish(std::string* error) = 0;
+    // Removes everything the writer made.
+    virtual void Discard() = 0;
+    // The temporary names, for a message about what was kept: "out.tif.part".
+    virtual std::string TemporaryText() const = 0;
+    virtual uint64_t BytesWritten() const = 0;
+};
+
+// Multi-page 8-bit grey TIFF with ImageJ's description of a stack; BigTIFF when `big` or when
+// the file would pass 4 GiB.
+std::unique_ptr<KvSequenceWriter> KvMakeTiffSequenceWriter(bool big);
+// Frames back to back in OUT, described by the JSON sidecar OUT.json.
+std::unique_ptr<KvSequenceWriter> KvMakeRawSequenceWriter();
+// A folder OUT of one PNG file per frame, frame_000000.png on.
+std::unique_ptr<KvSequenceWriter> KvMakePngSequenceWriter();
+
+#endif

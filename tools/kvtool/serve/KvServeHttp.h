@@ -13,4 +13,8 @@ bool KvServeBody(const httplib::Request& request, httplib::Response& response, K
 // The camera key of the route's first group; false, with the 400 answer written, when it is none.
 bool KvServeKey(const httplib::Request& request, httplib::Response& response, uint32_t* key);
 
+struct KvServeJob;
+// 202 with the job's number and where to follow it, for a request that started a job.
+void KvServeSendAccepted(httplib::Response& response, const KvServeJob& job);
+
 #endif

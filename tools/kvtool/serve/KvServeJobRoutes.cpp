@@ -3,20 +3,20 @@
 
 #include "KvServeCapture.h"
 #include "KvServeHttp.h"
+#include "KvServeRequests.h"
 
 #include <fstream>
 #include <sstream>
 
-namespace {
+void KvServeInstallExportRoute(httplib::Server& server, KvServeState& state);
 
-const size_t kLongestOption = 64; // "--window 2288,1728,..." and the like
-
-// The job's answer to the request that started it: 202 and where to follow it.
-void SendAccepted(httplib::Response& response, const KvServeJob& job)
+void KvServeSendAccepted(httplib::Response& response, const KvServeJob& job)
 {
     response.set_header("Location", "/api/jobs/" + std::to_string(job.id));
     KvServeSend(response, KvServeReply{202, KvJson{{"job", job.id}, {"url", "/api/jobs/" + std::to_string(job.id)}}});
 }
+
+namespace {
 
 // The captured subcommand's document as the job's end: done on exit code 0, else failed with its
 // message ({"error": ...} documents carry it).
@@ -35,81 +35,34 @@ void FinishCaptured(KvServeJobs& jobs, KvServeJob& job, const KvServeCaptured& c
     jobs.Fail(job, reason, result);
 }
 
-// An optional text member of the request: absent, or a short string; false when it is something else.
-bool OptionalText(const KvJson& request, const char* name, std::string* value)
-{
-    if (!request.contains(name))
-        return true;
-    if (!request[name].is_string() || request[name].get_ref<const std::string&>().size() > kLongestOption)
-        return false;
-    *value = request[name].get<std::string>();
-    return true;
-}
-
 // Checks a correction request and builds kvtool correct's options for it; "" or why not.
-std::string CorrectionOptions(KvServeState& state, const KvJson& request, KvToolOptions* options, std::string* rawPath,
-                              std::string* outPath)
+std::string CorrectionOptions(KvServeState& state, const KvJson& request, KvToolOptions* options)
 {
     if (!request.is_object())
         return "the body is a JSON object: {\"camera\": KEY, \"raw\": NAME, \"output\": NAME.png}";
-    for (auto item = request.begin(); item != request.end(); ++item) {
-        static const char* const kKnown[] = {"camera", "cameraNumber", "sensorVariant", "raw", "output", "replace",
-                                             "flags", "window", "offsetIndex", "gainIndex", "repairRow"};
-        bool known = false;
-        for (const char* name : kKnown)
-            known = known || item.key() == name;
-        if (!known)
-            return "unknown member '" + item.key() + "'";
-    }
-    uint32_t number = 0, variant = 0;
-    if (request.contains("camera")) {
-        if (!request["camera"].is_number_unsigned())
-            return "camera is a camera key (GET /api/cameras lists them)";
-        KvCameraDescriptor descriptor;
-        bool found = false;
-        uint32_t key = request["camera"].get<uint32_t>();
-        state.driver.Run("looking up a camera", [&] { found = state.cameras.Find(key, &descriptor); });
-        if (!found)
-            return "no camera with key " + std::to_string(key) + " in the last discovery";
-        number = descriptor.cameraNumber;
-        variant = descriptor.sensorVariant;
-    } else if (request.contains("cameraNumber") && request["cameraNumber"].is_number_unsigned() &&
-               request.contains("sensorVariant") && request["sensorVariant"].is_number_unsigned()) {
-        number = request["cameraNumber"].get<uint32_t>();
-        variant = request["sensorVariant"].get<uint32_t>();
-    } else {
-        return "name the camera: \"camera\": KEY, or \"cameraNumber\" and \"sensorVariant\"";
-    }
+    std::string why = KvServeUnknownMember(request, {"camera", "cameraNumber", "sensorVariant", "raw", "output",
+                                                     "replace", "flags", "window", "offsetIndex", "gainIndex",
+                                                     "repairRow"});
+    uint32_t number = 0;
+    int32_t variant = 0;
+    if (why.empty())
+        why = KvServeCameraOf(state, request, &number, &variant);
+    if (!why.empty())
+        return why;
     if (!request.contains("raw") || !request["raw"].is_string() || !request.contains("output") ||
         !request["output"].is_string())
         return "\"raw\" and \"output\" name files of the served folder";
-    std::string why;
-    *rawPath = state.files.Input(request["raw"].get<std::string>(), &why);
-    if (rawPath->empty())
+    std::string rawPath = state.files.Input(request["raw"].get<std::string>(), &why);
+    if (rawPath.empty())
         return why;
     const std::string output = request["output"].get<std::string>();
     if (output.size() < 5 || output.compare(output.size() - 4, 4, ".png") != 0)
         return "the output of a frame's correction is a PNG file: NAME.png";
-    bool replace = request.contains("replace") && request["replace"] == true;
-    *outPath = state.files.Output(output, replace, &why);
-    if (outPath->empty())
+    std::string outPath = state.files.Output(output, request.value("replace", false) == true, &why);
+    if (outPath.empty())
         return why;
-    options->args = {std::to_string(number), std::to_string(variant), *rawPath, *outPath};
-    static const std::pair<const char*, const char*> kFlags[] = {{"flags", "flags"},
-                                                                 {"window", "window"},
-                                                                 {"offsetIndex", "offset-index"},
-                                                                 {"gainIndex", "gain-index"},
-                                                                 {"repairRow", "repair-row"}};
-    for (const auto& flag : kFlags) {
-        std::string value;
-        if (request.contains(flag.first) && request[flag.first].is_number_unsigned())
-            value = std::to_string(request[flag.first].get<uint64_t>());
-        else if (!OptionalText(request, flag.first, &value))
-            return std::string(flag.first) + " is a short text or a number";
-        if (!value.empty())
-            options->flags.push_back(std::string("--") + flag.second + "=" + value);
-    }
-    return "";
+    options->args = {std::to_string(number), std::to_string(variant), rawPath, outPath};
+    return KvServeOptionFlags(request, options);
 }
 
 void InstallCorrection(httplib::Server& server, KvServeState& state)
@@ -119,8 +72,7 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
         if (!KvServeBody(request, response, &body))
             return;
         KvToolOptions options = state.cameras.Options();
-        std::string rawPath, outPath;
-        std::string why = CorrectionOptions(state, body, &options, &rawPath, &outPath);
+        std::string why = CorrectionOptions(state, body, &options);
         if (!why.empty()) {
             KvServeSend(response, KvServeError(state.files.Enabled() ? 400 : 403, why + "; nothing was written"));
             return;
@@ -149,7 +101,7 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
                 state.jobs.AddFile(*job, "raw", raw.args[3]);
             FinishCaptured(state.jobs, *job, corrected);
         });
-        SendAccepted(response, *job);
+        KvServeSendAccepted(response, *job);
     });
 }
 
@@ -170,7 +122,7 @@ void InstallChecks(httplib::Server& server, KvServeState& state)
             options.args = {std::to_string(key)};
             FinishCaptured(state.jobs, *job, KvServeRunCaptured(KvToolSelftest, options, state.workFolder));
         });
-        SendAccepted(response, *job);
+        KvServeSendAccepted(response, *job);
     });
     server.Post("/api/doctor", [&state](const httplib::Request&, httplib::Response& response) {
         std::shared_ptr<KvServeJob> job = state.jobs.Create("doctor");
@@ -179,7 +131,7 @@ void InstallChecks(httplib::Server& server, KvServeState& state)
             state.cameras.CloseAll();
             FinishCaptured(state.jobs, *job, KvServeRunCaptured(KvToolDoctor, state.cameras.Options(), state.workFolder));
         });
-        SendAccepted(response, *job);
+        KvServeSendAccepted(response, *job);
     });
 }
 
@@ -248,6 +200,7 @@ void InstallJobs(httplib::Server& server, KvServeState& state)
 void KvServeInstallJobRoutes(httplib::Server& server, KvServeState& state)
 {
     InstallCorrection(server, state);
+    KvServeInstallExportRoute(server, state);
     InstallChecks(server, state);
     InstallJobs(server, state);
 }

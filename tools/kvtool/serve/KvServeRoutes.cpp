@@ -62,7 +62,8 @@ httplib::Server::HandlerResponse Admit(const KvServeState& state, const httplib:
 template <typename Work>
 void OnDriver(KvServeState& state, httplib::Response& response, const std::string& what, Work work)
 {
-    KvServeReply reply;
+    // Stays so when the driver thread has ended (the server is stopping) and the work never ran.
+    KvServeReply reply = KvServeError(503, "the server is stopping");
     state.driver.Run(what, [&] { reply = work(); });
     KvServeSend(response, reply);
 }

@@ -136,7 +136,7 @@ int KvToolGet(const KvToolOptions& options)
         if (options.json) {
             // A value that cannot be read is in no range: inRange is null beside its null value.
             KvJson entry = KvJson::object();
-            entry["value"] = r.status != KV_SUCCESS      ? KvJson(nullptr)
+            entry["value"] = r.status != KV_SUCCESS    ? KvJson(nullptr)
                              : id == KV_PARAM_ROW_MASK ? KvJson(r.shown)
                                                        : KvJson(r.value);
             entry["min"] = r.minimum;
@@ -146,8 +146,8 @@ int KvToolGet(const KvToolOptions& options)
         } else if (r.status != KV_SUCCESS) {
             std::printf("%-17s (%s)\n", KvParameterName(id), KvToolStatusText(r.status).c_str());
         } else {
-            std::printf("%-17s %-12s %-7s range %u..%u%s%s\n", KvParameterName(id), r.shown.c_str(), KvParameterUnit(id),
-                        r.minimum, r.maximum, KvParameterIsReadOnly(id) ? " (read only)" : "",
+            std::printf("%-17s %-12s %-7s range %u..%u%s%s\n", KvParameterName(id), r.shown.c_str(),
+                        KvParameterUnit(id), r.minimum, r.maximum, KvParameterIsReadOnly(id) ? " (read only)" : "",
                         r.outside ? " (outside the present range)" : "");
         }
     }

@@ -156,9 +156,9 @@ int KvToolSequence(const KvToolOptions& options)
                      static_cast<unsigned long long>(result.framesWritten),
                      static_cast<unsigned long long>(result.framesTotal));
     else if (!options.json && !result.shortFrame.empty())
-        std::fprintf(stderr, "kvtool: %s ends with a frame cut short: %s; the %llu whole frames before it were written\n",
-                     request.input.c_str(), result.shortFrame.c_str(),
-                     static_cast<unsigned long long>(result.framesWritten));
+        std::fprintf(
+            stderr, "kvtool: %s ends with a frame cut short: %s; the %llu whole frames before it were written\n",
+            request.input.c_str(), result.shortFrame.c_str(), static_cast<unsigned long long>(result.framesWritten));
     if (options.json || !quiet)
         PrintSummary(result, request, options.json);
     return result.exitCode;

@@ -73,23 +73,23 @@ int ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignme
         int id = KvParameterId(name.c_str());
         if (id < 0)
             return Refuse(outcome, kExitUsage,
-                               "unknown parameter '%s' (kvtool get --help lists the names); nothing was applied",
-                               name.c_str());
+                          "unknown parameter '%s' (kvtool get --help lists the names); nothing was applied",
+                          name.c_str());
         Assignment a{static_cast<uint32_t>(id), assignment.substr(eq + 1)};
         if (KvParameterIsReadOnly(a.id))
             return Refuse(outcome, kExitUsage,
-                               "%s is read only: the camera derives it from other settings; nothing was applied",
-                               KvParameterName(a.id));
+                          "%s is read only: the camera derives it from other settings; nothing was applied",
+                          KvParameterName(a.id));
         if (a.id != KV_PARAM_ROW_MASK && !KvToolParseU32(a.text, &a.value)) {
             // Digits beyond 32 bits are a number, only one no parameter takes.
             bool digits = !a.text.empty() && a.text.find_first_not_of("0123456789") == std::string::npos;
             if (digits)
                 return Refuse(outcome, kExitUsage,
-                                   "%s=%s is too large: no parameter takes a value above %u; nothing "
-                                   "was applied",
-                                   KvParameterName(a.id), a.text.c_str(), UINT32_MAX);
+                              "%s=%s is too large: no parameter takes a value above %u; nothing "
+                              "was applied",
+                              KvParameterName(a.id), a.text.c_str(), UINT32_MAX);
             return Refuse(outcome, kExitUsage, "'%s' is not a number for %s; nothing was applied", a.text.c_str(),
-                               KvParameterName(a.id));
+                          KvParameterName(a.id));
         }
         assignments->push_back(a);
     }
@@ -106,8 +106,7 @@ int CheckAgainstCamera(KvCameraHandle camera, const std::vector<Assignment>& ass
         if (a.id == KV_PARAM_ROW_MASK) {
             if (!KvToolParseRowMask(a.text, mask, height))
                 return Refuse(outcome, kExitFailure,
-                                   "RowMask takes row ranges below %u, such as 0-99,200-299; nothing was applied",
-                                   height);
+                              "RowMask takes row ranges below %u, such as 0-99,200-299; nothing was applied", height);
             continue;
         }
         bool moved = false;
@@ -118,7 +117,7 @@ int CheckAgainstCamera(KvCameraHandle camera, const std::vector<Assignment>& ass
             continue;
         if (a.value < minimum || a.value > maximum)
             return Refuse(outcome, kExitFailure, "%s=%s refused: the value must lie in %u..%u now; nothing was applied",
-                               KvParameterName(a.id), a.text.c_str(), minimum, maximum);
+                          KvParameterName(a.id), a.text.c_str(), minimum, maximum);
     }
     return kExitOk;
 }

@@ -167,14 +167,15 @@ KvServeReply KvServeCameras::Parameters(uint32_t key)
     for (uint32_t id = 0; id < KV_PARAM_COUNT; ++id) {
         KvToolParameterReading r = KvToolReadParameter(camera, id, height, mask.get());
         bool read = r.status == KV_SUCCESS;
-        parameters[KvParameterName(id)] = {
-            {"value", !read ? KvJson(nullptr) : id == KV_PARAM_ROW_MASK ? KvJson(r.shown) : KvJson(r.value)},
-            {"unit", KvParameterUnit(id)},
-            {"min", r.minimum},
-            {"max", r.maximum},
-            {"inRange", read ? KvJson(!r.outside) : KvJson(nullptr)},
-            {"readOnly", KvParameterIsReadOnly(id)},
-            {"error", read ? KvJson(nullptr) : KvJson(KvToolStatusText(r.status))}};
+        parameters[KvParameterName(id)] = {{"value", !read                     ? KvJson(nullptr)
+                                                     : id == KV_PARAM_ROW_MASK ? KvJson(r.shown)
+                                                                               : KvJson(r.value)},
+                                           {"unit", KvParameterUnit(id)},
+                                           {"min", r.minimum},
+                                           {"max", r.maximum},
+                                           {"inRange", read ? KvJson(!r.outside) : KvJson(nullptr)},
+                                           {"readOnly", KvParameterIsReadOnly(id)},
+                                           {"error", read ? KvJson(nullptr) : KvJson(KvToolStatusText(r.status))}};
     }
     return KvServeReply{200, parameters};
 }
@@ -196,8 +197,10 @@ KvServeReply KvServeCameras::SetParameters(uint32_t key, const KvJson& values)
         else if (item.value().is_string() && item.value().get_ref<const std::string&>().size() <= kLongestValueText)
             text = item.value().get<std::string>();
         else
-            return KvServeError(400, item.key() + " takes a whole number of 0 or more (or a text such as \"0x10\", "
-                                     "or row ranges for RowMask), not " + item.value().dump() + "; nothing was applied");
+            return KvServeError(400, item.key() +
+                                         " takes a whole number of 0 or more (or a text such as \"0x10\", "
+                                         "or row ranges for RowMask), not " +
+                                         item.value().dump() + "; nothing was applied");
         assignments.push_back(item.key() + "=" + text);
     }
     KvToolSetOutcome checked = KvToolCheckAssignments(assignments);

@@ -12,15 +12,39 @@
 namespace {
 
 #if defined(_WIN32)
-int DupFd(int fd) { return _dup(fd); }
-int Dup2Fd(int from, int to) { return _dup2(from, to); }
-void CloseFd(int fd) { _close(fd); }
-int StreamFd(std::FILE* stream) { return _fileno(stream); }
+int DupFd(int fd)
+{
+    return _dup(fd);
+}
+int Dup2Fd(int from, int to)
+{
+    return _dup2(from, to);
+}
+void CloseFd(int fd)
+{
+    _close(fd);
+}
+int StreamFd(std::FILE* stream)
+{
+    return _fileno(stream);
+}
 #else
-int DupFd(int fd) { return dup(fd); }
-int Dup2Fd(int from, int to) { return dup2(from, to); }
-void CloseFd(int fd) { close(fd); }
-int StreamFd(std::FILE* stream) { return fileno(stream); }
+int DupFd(int fd)
+{
+    return dup(fd);
+}
+int Dup2Fd(int from, int to)
+{
+    return dup2(from, to);
+}
+void CloseFd(int fd)
+{
+    close(fd);
+}
+int StreamFd(std::FILE* stream)
+{
+    return fileno(stream);
+}
 #endif
 
 // Points the stream's descriptor at `path` until the object goes; the stream is flushed at both ends.

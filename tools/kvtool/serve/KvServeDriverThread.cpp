@@ -41,8 +41,7 @@ void KvServeDriverThread::Run(const std::string& what, std::function<void()> wor
     task->finished.wait(lock, [&] { return task->done; });
 }
 
-bool KvServeDriverThread::RunWithin(const std::string& what, std::function<void()> work,
-                                    std::chrono::milliseconds wait)
+bool KvServeDriverThread::RunWithin(const std::string& what, std::function<void()> work, std::chrono::milliseconds wait)
 {
     auto task = std::make_shared<Task>();
     task->what = what;

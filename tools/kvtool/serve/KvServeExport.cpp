@@ -13,9 +13,9 @@ std::string ExportRequest(KvServeState& state, const KvJson& body, KvSequenceReq
 {
     if (!body.is_object())
         return "the body is a JSON object: {\"camera\": KEY, \"input\": NAME, \"output\": NAME.tif}";
-    std::string why = KvServeUnknownMember(body, {"camera", "cameraNumber", "sensorVariant", "input", "output",
-                                                  "replace", "format", "frames", "flags", "window", "offsetIndex",
-                                                  "gainIndex", "repairRow"});
+    std::string why =
+        KvServeUnknownMember(body, {"camera", "cameraNumber", "sensorVariant", "input", "output", "replace", "format",
+                                    "frames", "flags", "window", "offsetIndex", "gainIndex", "repairRow"});
     if (why.empty())
         why = KvServeCameraOf(state, body, &request->cameraNumber, &request->variant);
     if (!why.empty())
@@ -93,8 +93,8 @@ void KvServeInstallExportRoute(httplib::Server& server, KvServeState& state)
             if (result.exitCode == kExitOk && !result.interrupted)
                 state.jobs.Finish(*job, summary);
             else
-                state.jobs.Fail(*job, reason.empty() ? "failed with exit code " + std::to_string(result.exitCode)
-                                                     : reason,
+                state.jobs.Fail(*job,
+                                reason.empty() ? "failed with exit code " + std::to_string(result.exitCode) : reason,
                                 summary);
         });
         KvServeSendAccepted(response, *job);

@@ -12,8 +12,8 @@ bool KvServeBody(const httplib::Request& request, httplib::Response& response, K
         *body = KvJson::parse(request.body);
         return true;
     } catch (const KvJson::parse_error& error) {
-        KvServeSend(response, KvServeError(400, std::string("the body is not JSON: ") + error.what() +
-                                                    "; nothing was changed"));
+        KvServeSend(response,
+                    KvServeError(400, std::string("the body is not JSON: ") + error.what() + "; nothing was changed"));
         return false;
     }
 }

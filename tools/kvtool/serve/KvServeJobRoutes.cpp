@@ -40,9 +40,9 @@ std::string CorrectionOptions(KvServeState& state, const KvJson& request, KvTool
 {
     if (!request.is_object())
         return "the body is a JSON object: {\"camera\": KEY, \"raw\": NAME, \"output\": NAME.png}";
-    std::string why = KvServeUnknownMember(request, {"camera", "cameraNumber", "sensorVariant", "raw", "output",
-                                                     "replace", "flags", "window", "offsetIndex", "gainIndex",
-                                                     "repairRow"});
+    std::string why =
+        KvServeUnknownMember(request, {"camera", "cameraNumber", "sensorVariant", "raw", "output", "replace", "flags",
+                                       "window", "offsetIndex", "gainIndex", "repairRow"});
     uint32_t number = 0;
     int32_t variant = 0;
     if (why.empty())
@@ -109,27 +109,28 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
 // open cameras are closed first (their configuration files written) and open again when next used.
 void InstallChecks(httplib::Server& server, KvServeState& state)
 {
-    server.Post(R"(/api/cameras/([^/]+)/selftest)", [&state](const httplib::Request& request,
-                                                              httplib::Response& response) {
-        uint32_t key = 0;
-        if (!KvServeKey(request, response, &key))
-            return;
-        std::shared_ptr<KvServeJob> job = state.jobs.Create("selftest");
-        state.driver.Post("running camera " + std::to_string(key) + "'s selftest", [&state, job, key] {
-            state.jobs.Start(*job);
-            state.cameras.CloseAll();
-            KvToolOptions options = state.cameras.Options();
-            options.args = {std::to_string(key)};
-            FinishCaptured(state.jobs, *job, KvServeRunCaptured(KvToolSelftest, options, state.workFolder));
-        });
-        KvServeSendAccepted(response, *job);
-    });
+    server.Post(R"(/api/cameras/([^/]+)/selftest)",
+                [&state](const httplib::Request& request, httplib::Response& response) {
+                    uint32_t key = 0;
+                    if (!KvServeKey(request, response, &key))
+                        return;
+                    std::shared_ptr<KvServeJob> job = state.jobs.Create("selftest");
+                    state.driver.Post("running camera " + std::to_string(key) + "'s selftest", [&state, job, key] {
+                        state.jobs.Start(*job);
+                        state.cameras.CloseAll();
+                        KvToolOptions options = state.cameras.Options();
+                        options.args = {std::to_string(key)};
+                        FinishCaptured(state.jobs, *job, KvServeRunCaptured(KvToolSelftest, options, state.workFolder));
+                    });
+                    KvServeSendAccepted(response, *job);
+                });
     server.Post("/api/doctor", [&state](const httplib::Request&, httplib::Response& response) {
         std::shared_ptr<KvServeJob> job = state.jobs.Create("doctor");
         state.driver.Post("running the doctor", [&state, job] {
             state.jobs.Start(*job);
             state.cameras.CloseAll();
-            FinishCaptured(state.jobs, *job, KvServeRunCaptured(KvToolDoctor, state.cameras.Options(), state.workFolder));
+            FinishCaptured(state.jobs, *job,
+                           KvServeRunCaptured(KvToolDoctor, state.cameras.Options(), state.workFolder));
         });
         KvServeSendAccepted(response, *job);
     });
@@ -153,7 +154,8 @@ void InstallJobs(httplib::Server& server, KvServeState& state)
         if (!JobId(request, response, &id))
             return;
         KvJson job = state.jobs.Describe(id);
-        KvServeSend(response, job.is_null() ? KvServeError(404, "no job " + std::to_string(id)) : KvServeReply{200, job});
+        KvServeSend(response,
+                    job.is_null() ? KvServeError(404, "no job " + std::to_string(id)) : KvServeReply{200, job});
     });
     server.Post(R"(/api/jobs/([^/]+)/cancel)", [&state](const httplib::Request& request, httplib::Response& response) {
         uint32_t id = 0;
@@ -167,28 +169,29 @@ void InstallJobs(httplib::Server& server, KvServeState& state)
         job->cancel = true;
         KvServeSend(response, KvServeReply{200, KvJson{{"cancelling", true}}});
     });
-    server.Get(R"(/api/jobs/([^/]+)/files/(corrected|raw))", [&state](const httplib::Request& request,
-                                                                       httplib::Response& response) {
-        uint32_t id = 0;
-        std::string path;
-        if (!JobId(request, response, &id))
-            return;
-        if (!state.jobs.File(id, request.matches[2], &path)) {
-            KvServeSend(response, KvServeError(404, "job " + std::to_string(id) + " made no such file"));
-            return;
-        }
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        if (!in) {
-            KvServeSend(response, KvServeError(410, "the file of job " + std::to_string(id) + " is gone"));
-            return;
-        }
-        response.set_content(content.str(), "image/png");
-    });
+    server.Get(R"(/api/jobs/([^/]+)/files/(corrected|raw))",
+               [&state](const httplib::Request& request, httplib::Response& response) {
+                   uint32_t id = 0;
+                   std::string path;
+                   if (!JobId(request, response, &id))
+                       return;
+                   if (!state.jobs.File(id, request.matches[2], &path)) {
+                       KvServeSend(response, KvServeError(404, "job " + std::to_string(id) + " made no such file"));
+                       return;
+                   }
+                   std::ifstream in(path, std::ios::binary);
+                   std::ostringstream content;
+                   content << in.rdbuf();
+                   if (!in) {
+                       KvServeSend(response, KvServeError(410, "the file of job " + std::to_string(id) + " is gone"));
+                       return;
+                   }
+                   response.set_content(content.str(), "image/png");
+               });
     server.Get("/api/files", [&state](const httplib::Request&, httplib::Response& response) {
         if (!state.files.Enabled()) {
-            KvServeSend(response, KvServeError(403, "this server reads and writes no files: start it with --files DIR"));
+            KvServeSend(response,
+                        KvServeError(403, "this server reads and writes no files: start it with --files DIR"));
             return;
         }
         KvServeSend(response, KvServeReply{200, state.files.List()});

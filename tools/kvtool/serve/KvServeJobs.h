@@ -14,7 +14,7 @@
 
 struct KvServeJob {
     uint32_t id = 0;
-    std::string kind;           // "correction", "export", "selftest", "doctor"
+    std::string kind; // "correction", "export", "selftest", "doctor"
     std::atomic<bool> cancel{false};
     // The files the job made, by the name the API serves them under ("corrected", "raw").
     std::map<std::string, std::string> files;

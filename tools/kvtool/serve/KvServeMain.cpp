@@ -62,13 +62,16 @@ int KvToolServe(const KvToolOptions& options)
     int bound = port == 0 ? server.bind_to_any_port(listen) : (server.bind_to_port(listen, port) ? port : -1);
     if (bound <= 0) {
         std::filesystem::remove_all(state.workFolder);
-        return KvToolError(kExitFailure, "cannot listen on %s port %d: the address is not this machine's, or the "
-                                         "port is taken", listen.c_str(), port);
+        return KvToolError(kExitFailure,
+                           "cannot listen on %s port %d: the address is not this machine's, or the "
+                           "port is taken",
+                           listen.c_str(), port);
     }
     state.port = bound;
     if (!KvServeIsLoopback(listen))
         KvToolWarning("listening on %s: every machine that reaches this address can drive the cameras with the "
-                      "token; the traffic is not encrypted", listen.c_str());
+                      "token; the traffic is not encrypted",
+                      listen.c_str());
     // The cameras are discovered while the page loads.
     state.driver.Post("discovering the cameras", [&state] { state.cameras.List(); });
 
@@ -83,10 +86,10 @@ int KvToolServe(const KvToolOptions& options)
     while (listening && !server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const bool ipv6 = listen.find(':') != std::string::npos;
-    std::printf("kvtool serve: the panel, for this run only:\n%s\n",
-                ("http://" + (ipv6 ? "[" + listen + "]" : listen) + ":" + std::to_string(bound) + "/?token=" +
-                 state.token)
-                    .c_str());
+    std::printf(
+        "kvtool serve: the panel, for this run only:\n%s\n",
+        ("http://" + (ipv6 ? "[" + listen + "]" : listen) + ":" + std::to_string(bound) + "/?token=" + state.token)
+            .c_str());
     std::printf("Ctrl-C or POST /api/shutdown stops the server and closes the cameras.\n");
     std::fflush(stdout);
 

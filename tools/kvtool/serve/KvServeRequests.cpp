@@ -8,8 +8,9 @@ const size_t kLongestOption = 64; // "2288,1728,..." and the like
 
 // Request member, kvtool option.
 const std::pair<const char*, const char*> kOptions[] = {
-    {"flags", "flags"},       {"window", "window"},         {"offsetIndex", "offset-index"}, {"gainIndex", "gain-index"},
-    {"repairRow", "repair-row"}, {"frames", "frames"},      {"format", "format"}};
+    {"flags", "flags"},          {"window", "window"},        {"offsetIndex", "offset-index"},
+    {"gainIndex", "gain-index"}, {"repairRow", "repair-row"}, {"frames", "frames"},
+    {"format", "format"}};
 
 } // namespace
 

@@ -71,7 +71,7 @@ void OnDriver(KvServeState& state, httplib::Response& response, const std::strin
 void InstallPage(httplib::Server& server)
 {
     server.Get(R"(/|/index\.html|/panel\.js|/panel\.css)", [](const httplib::Request& request,
-                                                               httplib::Response& response) {
+                                                              httplib::Response& response) {
         const KvServePageFile* file = KvServeFindPageFile(request.path == "/" ? "/index.html" : request.path);
         if (file == nullptr) {
             KvServeSend(response, KvServeError(404, "no such page"));
@@ -122,13 +122,14 @@ void InstallCameraRoutes(httplib::Server& server, KvServeState& state)
                                  [&] { return state.cameras.Command(key, command); });
                 });
     server.Get(R"(/api/cameras/([^/]+)/status)", [&state](const httplib::Request& request,
-                                                           httplib::Response& response) {
+                                                          httplib::Response& response) {
         uint32_t key = 0;
         if (!KvServeKey(request, response, &key))
             return;
         KvServeReply reply;
-        bool answered = state.driver.RunWithin("reading camera " + std::to_string(key) + "'s status",
-                                               [&] { reply = state.cameras.Status(key); }, kStatusWait);
+        bool answered = state.driver.RunWithin(
+            "reading camera " + std::to_string(key) + "'s status", [&] { reply = state.cameras.Status(key); },
+            kStatusWait);
         std::lock_guard<std::mutex> lock(state.statusMutex);
         if (answered) {
             if (reply.status == 200)
@@ -136,34 +137,35 @@ void InstallCameraRoutes(httplib::Server& server, KvServeState& state)
         } else {
             // The driver thread is busy: the last status read, marked as such, and what it does.
             auto last = state.lastStatus.find(key);
-            reply = KvServeReply{200, KvJson{{"status", last == state.lastStatus.end() ? KvJson(nullptr) : last->second},
-                                             {"stale", true},
-                                             {"busy", state.driver.Activity()}}};
+            reply =
+                KvServeReply{200, KvJson{{"status", last == state.lastStatus.end() ? KvJson(nullptr) : last->second},
+                                         {"stale", true},
+                                         {"busy", state.driver.Activity()}}};
         }
         KvServeSend(response, reply);
     });
-    server.Get(R"(/api/cameras/([^/]+)/eeprom)", [&state](const httplib::Request& request,
-                                                           httplib::Response& response) {
-        uint32_t key = 0;
-        if (KvServeKey(request, response, &key))
-            OnDriver(state, response, "reading camera " + std::to_string(key) + "'s EEPROM",
-                     [&] { return state.cameras.EepromRead(key); });
-    });
-    server.Post(R"(/api/cameras/([^/]+)/eeprom)", [&state](const httplib::Request& request,
-                                                            httplib::Response& response) {
-        uint32_t key = 0;
-        KvJson body;
-        if (KvServeKey(request, response, &key) && KvServeBody(request, response, &body))
-            OnDriver(state, response, "programming camera " + std::to_string(key) + "'s EEPROM",
-                     [&] { return state.cameras.EepromWrite(key, body); });
-    });
-    server.Post(R"(/api/cameras/([^/]+)/close)", [&state](const httplib::Request& request,
-                                                           httplib::Response& response) {
-        uint32_t key = 0;
-        if (KvServeKey(request, response, &key))
-            OnDriver(state, response, "closing camera " + std::to_string(key),
-                     [&] { return state.cameras.Close(key); });
-    });
+    server.Get(R"(/api/cameras/([^/]+)/eeprom)",
+               [&state](const httplib::Request& request, httplib::Response& response) {
+                   uint32_t key = 0;
+                   if (KvServeKey(request, response, &key))
+                       OnDriver(state, response, "reading camera " + std::to_string(key) + "'s EEPROM",
+                                [&] { return state.cameras.EepromRead(key); });
+               });
+    server.Post(R"(/api/cameras/([^/]+)/eeprom)",
+                [&state](const httplib::Request& request, httplib::Response& response) {
+                    uint32_t key = 0;
+                    KvJson body;
+                    if (KvServeKey(request, response, &key) && KvServeBody(request, response, &body))
+                        OnDriver(state, response, "programming camera " + std::to_string(key) + "'s EEPROM",
+                                 [&] { return state.cameras.EepromWrite(key, body); });
+                });
+    server.Post(R"(/api/cameras/([^/]+)/close)",
+                [&state](const httplib::Request& request, httplib::Response& response) {
+                    uint32_t key = 0;
+                    if (KvServeKey(request, response, &key))
+                        OnDriver(state, response, "closing camera " + std::to_string(key),
+                                 [&] { return state.cameras.Close(key); });
+                });
 }
 
 void InstallServerRoutes(httplib::Server& server, KvServeState& state)
@@ -197,19 +199,20 @@ void InstallServerRoutes(httplib::Server& server, KvServeState& state)
 
 void KvServeInstallRoutes(httplib::Server& server, KvServeState& state)
 {
-    server.set_pre_routing_handler(
-        [&state](const httplib::Request& request, httplib::Response& response) { return Admit(state, request, response); });
+    server.set_pre_routing_handler([&state](const httplib::Request& request, httplib::Response& response) {
+        return Admit(state, request, response);
+    });
     // Answers httplib makes itself (no such route, a body over the limit) get a JSON body too.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
-                                                                     httplib::Response& response) {
-        if (!response.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        std::string message = response.status == 413 ? "the request body is larger than this server takes"
-                              : response.status == 404 ? "no such resource: " + request.method + " " + request.path
-                                                       : httplib::detail::status_message(response.status);
-        KvServeSend(response, KvServeError(response.status, message));
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request& request, httplib::Response& response) {
+            if (!response.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            std::string message = response.status == 413   ? "the request body is larger than this server takes"
+                                  : response.status == 404 ? "no such resource: " + request.method + " " + request.path
+                                                           : httplib::detail::status_message(response.status);
+            KvServeSend(response, KvServeError(response.status, message));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
         std::string message = "the server failed on this request";
         try {

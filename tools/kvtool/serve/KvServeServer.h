@@ -18,9 +18,7 @@ class Server;
 }
 
 struct KvServeState {
-    KvServeState(const KvToolOptions& options, const std::string& filesFolder) : cameras(options), files(filesFolder)
-    {
-    }
+    KvServeState(const KvToolOptions& options, const std::string& filesFolder) : cameras(options), files(filesFolder) {}
     KvServeCameras cameras; // driver thread only
     KvServeJobs jobs;
     KvServeFiles files;

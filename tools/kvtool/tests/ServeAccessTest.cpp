@@ -20,12 +20,18 @@ struct HostCase {
 TEST(ServeAccess, HostNamesTheServerWithItsPort)
 {
     const HostCase cases[] = {
-        {"127.0.0.1:8080", "127.0.0.1", true},  {"localhost:8080", "127.0.0.1", true},
-        {"LOCALHOST:8080", "127.0.0.1", true},  {"[::1]:8080", "127.0.0.1", true},
-        {"127.0.0.1", "127.0.0.1", false},      {"127.0.0.1:80", "127.0.0.1", false},
-        {"localhost:8080.example", "127.0.0.1", false}, {"camera.example:8080", "127.0.0.1", false},
-        {"", "127.0.0.1", false},               {"192.168.1.5:8080", "192.168.1.5", true},
-        {"localhost:8080", "192.168.1.5", false}, {"[::1]:8080", "::1", true},
+        {"127.0.0.1:8080", "127.0.0.1", true},
+        {"localhost:8080", "127.0.0.1", true},
+        {"LOCALHOST:8080", "127.0.0.1", true},
+        {"[::1]:8080", "127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.1", false},
+        {"127.0.0.1:80", "127.0.0.1", false},
+        {"localhost:8080.example", "127.0.0.1", false},
+        {"camera.example:8080", "127.0.0.1", false},
+        {"", "127.0.0.1", false},
+        {"192.168.1.5:8080", "192.168.1.5", true},
+        {"localhost:8080", "192.168.1.5", false},
+        {"[::1]:8080", "::1", true},
     };
     for (const HostCase& c : cases)
         EXPECT_EQ(c.allowed, KvServeHostAllowed(c.host, c.listen, 8080)) << c.host << " on " << c.listen;
@@ -34,9 +40,9 @@ TEST(ServeAccess, HostNamesTheServerWithItsPort)
 TEST(ServeAccess, OriginIsTheServerItself)
 {
     const HostCase cases[] = {
-        {"http://127.0.0.1:8080", "127.0.0.1", true}, {"http://localhost:8080", "127.0.0.1", true},
+        {"http://127.0.0.1:8080", "127.0.0.1", true},   {"http://localhost:8080", "127.0.0.1", true},
         {"https://127.0.0.1:8080", "127.0.0.1", false}, {"null", "127.0.0.1", false},
-        {"http://127.0.0.1:8081", "127.0.0.1", false}, {"http://camera.example", "127.0.0.1", false},
+        {"http://127.0.0.1:8081", "127.0.0.1", false},  {"http://camera.example", "127.0.0.1", false},
     };
     for (const HostCase& c : cases)
         EXPECT_EQ(c.allowed, KvServeOriginAllowed(c.host, c.listen, 8080)) << c.host;
@@ -73,10 +79,14 @@ TEST(ServeAccess, OnlyPlainNamesOfRegularFilesOfTheFolder)
         const char* name;
         const char* why;
     };
-    const Refused inputs[] = {{"../outside.raw", "not a plain file name"}, {"sub/x", "not a plain file name"},
-                              {"..", "not a plain file name"},              {"sub", "not a regular file"},
-                              {"link.raw", "not a regular file"},           {"missing.raw", "no file"},
-                              {"", "1 to 255 characters"},                  {"a\\b", "not a plain file name"}};
+    const Refused inputs[] = {{"../outside.raw", "not a plain file name"},
+                              {"sub/x", "not a plain file name"},
+                              {"..", "not a plain file name"},
+                              {"sub", "not a regular file"},
+                              {"link.raw", "not a regular file"},
+                              {"missing.raw", "no file"},
+                              {"", "1 to 255 characters"},
+                              {"a\\b", "not a plain file name"}};
     for (const Refused& r : inputs) {
         why.clear();
         EXPECT_EQ("", files.Input(r.name, &why)) << r.name;

@@ -122,7 +122,12 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
         assert (status, decode(image)) == (200, frame)
 
     job = served.job(served.request("POST", "/api/cameras/0/selftest", {}))
+    assert (job["state"], job["result"]["cameraKey"], job["result"]["passed"]) == ("done", 0, True), job
+    job = served.job(served.request("POST", "/api/doctor", {}))
     assert job["state"] == "done", job
+    assert [dll["file"] for dll in job["result"]["dlls"]] == [kit.simulated]
+    # Both reopen their cameras afresh: the server's cameras were closed for them and open again.
+    assert served.request("GET", "/api/cameras/1/status")[0] == 200
     assert served.stop() == 0
     # Closing wrote the configuration file of each camera opened.
     assert sorted(p.name for p in served.folders.config.iterdir()) == ["0000100001.xml", "0000200001.xml"]

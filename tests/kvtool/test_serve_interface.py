@@ -141,3 +141,14 @@ def test_ctrl_c_closes_the_cameras(kit: Any, served: Server) -> None:  # noqa: F
     assert served.process.wait(timeout=60) == 0
     assert [p.name for p in served.folders.config.iterdir()] == ["0000200001.xml"]
     assert "every camera closed" in served.text()
+
+
+@pytest.mark.parametrize("args, code, text", [
+    (["--listen", "0.0.0.0"], 2, "--listen takes the one address clients reach this machine by"),
+    (["--port", "70000"], 2, "--port takes 0 (any free port) to 65535"),
+    (["--files", "{work}missing"], 1, "missing: no such folder"),
+    (["frame.raw"], 2, "serve takes no arguments"),
+])
+def test_command_line_refusals(kit: Any, kvtool: Any, folders: Any, args: list[str], code: int, text: str) -> None:
+    result = kvtool("serve", *[arg.format(work=kit.path(folders.work) + kit.separator) for arg in args])
+    assert (result.code, text in result.text) == (code, True), result.text

@@ -38,6 +38,12 @@ int KvToolServe(const KvToolOptions& options)
         return KvToolError(kExitUsage, "--port takes 0 (any free port) to 65535, not '%s'", text.c_str());
     std::string listen = "127.0.0.1";
     KvToolFlag(options, "listen", &listen);
+    // Requests must name the server in their Host header as the address it listens on: a wildcard
+    // address names no server, and every request would be refused.
+    if (listen == "0.0.0.0" || listen == "::" || listen.empty())
+        return KvToolError(kExitUsage, "--listen takes the one address clients reach this machine by (such as "
+                                       "192.168.1.20), not '%s'",
+                           listen.c_str());
     std::string files;
     if (KvToolFlag(options, "files", &files)) {
         std::error_code error;

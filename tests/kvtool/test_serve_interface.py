@@ -109,7 +109,7 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
     status, eeprom = served.request("GET", "/api/cameras/1/eeprom")
     assert (status, len(eeprom["hex"]), eeprom["signatureProblem"]) == (200, 1024, None)
 
-    job = served.job(served.request("POST", "/api/corrections", {"cameraNumber": 4711, "sensorVariant": 2,
+    job = served.job(served.request("POST", "/api/corrections", {"cameraNumber": 4790, "sensorVariant": 2,
                                                                   "raw": "frame.raw", "output": "frame.png",
                                                                   "window": "0,0,64,16"}))
     assert (job["state"], job["result"]["width"], job["result"]["height"]) == ("done", 64, 16), job

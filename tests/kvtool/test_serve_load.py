@@ -11,9 +11,9 @@ from typing import Any
 
 from serving import Server, served  # noqa: F401  the fixture
 
-CLIENTS = 16  # polling clients; no calibration file exists for camera 4790
+CLIENTS = 16
 POLLS = 25  # per client and round
-JOBS = 4  # whole-frame corrections per round
+JOBS = 4  # whole-frame corrections per round, for camera 4790, which has no calibration file
 
 
 def resident_kib(pid: int) -> int:

@@ -32,15 +32,16 @@ camera_number = 100001
 
 
 class Server:
-    def __init__(self, kit: Any, folders: Any, *options: str) -> None:
+    def __init__(self, kit: Any, folders: Any, *options: str, files: bool = True) -> None:
         self.kit = kit
         self.folders = folders
         self.output = folders.work / "serve-output.txt"
         (folders.serial / (kit.simulated.rsplit(".", 1)[0] + ".ini")).write_text(SIMULATED_INI)
         self.files = folders.work / "files"
         self.files.mkdir(exist_ok=True)
-        arguments = ["serve", "--port", "0", "--dir", kit.path(folders.serial), "--files", kit.path(self.files),
-                     *options]
+        arguments = ["serve", "--port", "0", "--dir", kit.path(folders.serial), *options]
+        if files:
+            arguments += ["--files", kit.path(self.files)]
         environment = dict(os.environ)
         environment.update(kit.environment)
         environment["KVCORE_CONFIG_DIR"] = kit.path(folders.config)

@@ -143,6 +143,19 @@ def test_ctrl_c_closes_the_cameras(kit: Any, served: Server) -> None:  # noqa: F
     assert "every camera closed" in served.text()
 
 
+def test_without_a_files_folder_no_file_is_touched(kit: Any, folders: Any) -> None:
+    server = Server(kit, folders, files=False)
+    (server.files / "frame.raw").write_bytes(bytes(64 * 16))
+    for path, body in (("/api/files", None), ("/api/corrections", {"cameraNumber": 4790, "sensorVariant": 2,
+                                                                   "raw": "frame.raw", "output": "o.png"}),
+                       ("/api/exports", {"cameraNumber": 4790, "sensorVariant": 2, "input": "frame.raw",
+                                         "output": "o.tif"})):
+        status, answer = server.request("GET" if body is None else "POST", path, body)
+        assert (status, answer["error"]) == (403, "this server reads and writes no files: start it with --files DIR")
+    assert sorted(p.name for p in server.files.iterdir()) == ["frame.raw"]
+    assert server.stop() == 0
+
+
 @pytest.mark.parametrize("args, code, text", [
     (["--listen", "0.0.0.0"], 2, "--listen takes the one address clients reach this machine by"),
     (["--port", "70000"], 2, "--port takes 0 (any free port) to 65535"),

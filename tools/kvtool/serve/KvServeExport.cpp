@@ -62,12 +62,12 @@ void KvServeInstallExportRoute(httplib::Server& server, KvServeState& state)
 {
     server.Post("/api/exports", [&state](const httplib::Request& http, httplib::Response& response) {
         KvJson body;
-        if (!KvServeBody(http, response, &body))
+        if (!KvServeFilesServed(state.files, response) || !KvServeBody(http, response, &body))
             return;
         KvSequenceRequest request;
         std::string why = ExportRequest(state, body, &request);
         if (!why.empty()) {
-            KvServeSend(response, KvServeError(state.files.Enabled() ? 400 : 403, why + "; nothing was written"));
+            KvServeSend(response, KvServeError(400, why + "; nothing was written"));
             return;
         }
         std::shared_ptr<KvServeJob> job = state.jobs.Create("export");

@@ -26,3 +26,11 @@ bool KvServeKey(const httplib::Request& request, httplib::Response& response, ui
     KvServeSend(response, KvServeError(400, why));
     return false;
 }
+
+bool KvServeFilesServed(const KvServeFiles& files, httplib::Response& response)
+{
+    if (files.Enabled())
+        return true;
+    KvServeSend(response, KvServeError(403, "this server reads and writes no files: start it with --files DIR"));
+    return false;
+}

@@ -69,12 +69,12 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
 {
     server.Post("/api/corrections", [&state](const httplib::Request& request, httplib::Response& response) {
         KvJson body;
-        if (!KvServeBody(request, response, &body))
+        if (!KvServeFilesServed(state.files, response) || !KvServeBody(request, response, &body))
             return;
         KvToolOptions options = state.cameras.Options();
         std::string why = CorrectionOptions(state, body, &options);
         if (!why.empty()) {
-            KvServeSend(response, KvServeError(state.files.Enabled() ? 400 : 403, why + "; nothing was written"));
+            KvServeSend(response, KvServeError(400, why + "; nothing was written"));
             return;
         }
         std::shared_ptr<KvServeJob> job = state.jobs.Create("correction");
@@ -189,12 +189,8 @@ void InstallJobs(httplib::Server& server, KvServeState& state)
                    response.set_content(content.str(), "image/png");
                });
     server.Get("/api/files", [&state](const httplib::Request&, httplib::Response& response) {
-        if (!state.files.Enabled()) {
-            KvServeSend(response,
-                        KvServeError(403, "this server reads and writes no files: start it with --files DIR"));
-            return;
-        }
-        KvServeSend(response, KvServeReply{200, state.files.List()});
+        if (KvServeFilesServed(state.files, response))
+            KvServeSend(response, KvServeReply{200, state.files.List()});
     });
 }
 

@@ -41,8 +41,9 @@ int KvToolServe(const KvToolOptions& options)
     // Requests must name the server in their Host header as the address it listens on: a wildcard
     // address names no server, and every request would be refused.
     if (listen == "0.0.0.0" || listen == "::" || listen.empty())
-        return KvToolError(kExitUsage, "--listen takes the one address clients reach this machine by (such as "
-                                       "192.168.1.20), not '%s'",
+        return KvToolError(kExitUsage,
+                           "--listen takes the one address clients reach this machine by (such as "
+                           "192.168.1.20), not '%s'",
                            listen.c_str());
     std::string files;
     if (KvToolFlag(options, "files", &files)) {

@@ -93,7 +93,12 @@ async function explainNoCamera() {
   try {
     const started = await api('POST', '/api/doctor');
     const job = await followJob(started.job);
-    report.textContent = JSON.stringify(job.result, null, 2);
+    const r = job.result || {};
+    const libraries = (r.dlls || []).map((d) => `${d.file}: ${d.loads ? 'loads' : 'does not load'}` +
+      `${d.excluded ? ', excluded' : ''}${d.error ? ' (' + d.error + ')' : ''}`);
+    report.textContent = `Serial folder ${r.serialDirectory} (${r.source})${r.problem ? ': ' + r.problem : ''}.\n` +
+      (libraries.length ? 'Serial libraries:\n' + libraries.join('\n') : 'It holds no Camera Link serial library.') +
+      '\n\nThe whole report:\n' + JSON.stringify(r, null, 2);
   } catch (error) {
     report.textContent = 'The doctor did not run: ' + error.message;
   }

@@ -113,6 +113,18 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
     assert (served.files / "recording.tif").exists()
     shot(browser, kit, "export")
 
+    # 200 % zoom of a 1200-pixel window: 600 CSS pixels wide, drawn twice as large. Nothing may
+    # need sideways scrolling.
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                            {"width": 600, "height": 1200, "deviceScaleFactor": 2, "mobile": False})
+    widest = browser.execute_script(
+        "let w = null; for (const e of document.querySelectorAll('body *')) {"
+        " const r = e.getBoundingClientRect(); if (r.right > 601 && (!w || r.right > w[1])) w = [e.outerHTML.slice(0, 80), r.right]; }"
+        " return w;")
+    assert browser.execute_script("return document.documentElement.scrollWidth") <= 600, widest
+    browser.save_screenshot(str(ARTIFACTS / f"serve-{kit.name}-zoom-200.png"))
+    browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     browser.find_element(By.ID, "shutdown").click()
     assert served.process.wait(timeout=120) == 0
     assert sorted(p.name for p in served.folders.config.iterdir()) == ["0000100001.xml"]

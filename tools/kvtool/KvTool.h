@@ -3,6 +3,7 @@
 #define KV_TOOL_H
 
 #include "Kvcore.h"
+#include "KvToolJson.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,7 @@ struct KvToolOptions {
     bool yes = false;
     bool help = false;
     int32_t baud = -1;              // baud-rate preference for this run, -1: the driver's default
+    std::string trace;              // --trace's file, "" when none
     std::vector<std::string> args;  // the subcommand's own arguments, options removed
     std::vector<std::string> flags; // options the subcommand reads itself ("--window=...")
 };
@@ -95,6 +97,29 @@ KvStatus KvToolSetRowMask(KvCameraHandle camera, const uint8_t* mask);
 std::string KvToolDescribeRowMask(const uint8_t* mask, uint32_t height);
 bool KvToolParseRowMask(const std::string& text, uint8_t* mask, uint32_t height);
 
+// One parameter as `kvtool get` and the local server show it. mask: room for height bytes, for
+// RowMask, which is shown as row ranges.
+struct KvToolParameterReading {
+    KvStatus status = KV_SUCCESS;
+    uint32_t value = 0, minimum = 0, maximum = 0;
+    bool outside = false; // read, and outside its present range
+    std::string shown;    // the value as text
+};
+KvToolParameterReading KvToolReadParameter(KvCameraHandle camera, uint32_t id, uint32_t height, uint8_t* mask);
+
+// What `kvtool set` and the local server do with a list of "NAME=VALUE" texts on an open camera:
+// every assignment checked first (names, numbers, read-only parameters: code 2; row masks and the
+// present ranges: code 1), then applied in order. code 0 and the values set, or the code and why,
+// naming what was applied before a refusal the checks could not foresee.
+struct KvToolSetOutcome {
+    int code = kExitOk;
+    std::string message;
+    KvJson applied; // name: value set, in the order given
+};
+KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<std::string>& assignments);
+// The checks of KvToolSetParameters that need no camera (code 2 when one fails).
+KvToolSetOutcome KvToolCheckAssignments(const std::vector<std::string>& assignments);
+
 int KvToolEnum(const KvToolOptions& options);
 int KvToolInfo(const KvToolOptions& options);
 int KvToolGet(const KvToolOptions& options);
@@ -104,6 +129,7 @@ int KvToolEeprom(const KvToolOptions& options);
 int KvToolCorrect(const KvToolOptions& options);
 int KvToolBaud(const KvToolOptions& options);
 int KvToolDoctor(const KvToolOptions& options);
+int KvToolServe(const KvToolOptions& options);
 int KvToolSelftest(const KvToolOptions& options);
 int KvToolSequence(const KvToolOptions& options);
 int KvToolGenicam(const KvToolOptions& options);

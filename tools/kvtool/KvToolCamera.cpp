@@ -94,6 +94,20 @@ int KvToolInfo(const KvToolOptions& options)
     return kExitOk;
 }
 
+KvToolParameterReading KvToolReadParameter(KvCameraHandle camera, uint32_t id, uint32_t height, uint8_t* mask)
+{
+    KvToolParameterReading r;
+    uint32_t extra = 0;
+    r.status = id == KV_PARAM_ROW_MASK ? KvGetParameter(camera, id, mask, &extra)
+                                       : KvGetParameter(camera, id, &r.value, &extra);
+    KvGetParameterAttribute(camera, id, &r.minimum, &r.maximum);
+    // The driver keeps a value that a later change of another parameter (or the configuration
+    // file) left outside its present range; the camera runs with it, so it is shown, marked.
+    r.outside = r.status == KV_SUCCESS && id != KV_PARAM_ROW_MASK && (r.value < r.minimum || r.value > r.maximum);
+    r.shown = id == KV_PARAM_ROW_MASK ? KvToolDescribeRowMask(mask, height) : std::to_string(r.value);
+    return r;
+}
+
 int KvToolGet(const KvToolOptions& options)
 {
     if (int rc = NeedArgs(options, 1, "kvtool get KEY [NAME...]"))
@@ -118,30 +132,23 @@ int KvToolGet(const KvToolOptions& options)
 
     KvJson parameters = KvJson::object();
     for (uint32_t id : ids) {
-        uint32_t value = 0, extra = 0, minimum = 0, maximum = 0;
-        KvStatus status = id == KV_PARAM_ROW_MASK ? KvGetParameter(camera.handle, id, mask.get(), &extra)
-                                                  : KvGetParameter(camera.handle, id, &value, &extra);
-        KvGetParameterAttribute(camera.handle, id, &minimum, &maximum);
-        // The driver keeps a value that a later change of another parameter (or the configuration
-        // file) left outside its present range; the camera runs with it, so it is shown, marked.
-        bool outside = status == KV_SUCCESS && id != KV_PARAM_ROW_MASK && (value < minimum || value > maximum);
-        std::string shown = id == KV_PARAM_ROW_MASK ? KvToolDescribeRowMask(mask.get(), height) : std::to_string(value);
+        KvToolParameterReading r = KvToolReadParameter(camera.handle, id, height, mask.get());
         if (options.json) {
             // A value that cannot be read is in no range: inRange is null beside its null value.
             KvJson entry = KvJson::object();
-            entry["value"] = status != KV_SUCCESS      ? KvJson(nullptr)
-                             : id == KV_PARAM_ROW_MASK ? KvJson(shown)
-                                                       : KvJson(value);
-            entry["min"] = minimum;
-            entry["max"] = maximum;
-            entry["inRange"] = status != KV_SUCCESS ? KvJson(nullptr) : KvJson(!outside);
+            entry["value"] = r.status != KV_SUCCESS    ? KvJson(nullptr)
+                             : id == KV_PARAM_ROW_MASK ? KvJson(r.shown)
+                                                       : KvJson(r.value);
+            entry["min"] = r.minimum;
+            entry["max"] = r.maximum;
+            entry["inRange"] = r.status != KV_SUCCESS ? KvJson(nullptr) : KvJson(!r.outside);
             parameters[KvParameterName(id)] = entry;
-        } else if (status != KV_SUCCESS) {
-            std::printf("%-17s (%s)\n", KvParameterName(id), KvToolStatusText(status).c_str());
+        } else if (r.status != KV_SUCCESS) {
+            std::printf("%-17s (%s)\n", KvParameterName(id), KvToolStatusText(r.status).c_str());
         } else {
-            std::printf("%-17s %-12s %-7s range %u..%u%s%s\n", KvParameterName(id), shown.c_str(), KvParameterUnit(id),
-                        minimum, maximum, KvParameterIsReadOnly(id) ? " (read only)" : "",
-                        outside ? " (outside the present range)" : "");
+            std::printf("%-17s %-12s %-7s range %u..%u%s%s\n", KvParameterName(id), r.shown.c_str(),
+                        KvParameterUnit(id), r.minimum, r.maximum, KvParameterIsReadOnly(id) ? " (read only)" : "",
+                        r.outside ? " (outside the present range)" : "");
         }
     }
     if (options.json)

@@ -100,6 +100,17 @@ const Subcommand kSubcommands[] = {
      "probes every port as discovery does and says what each one answered. A simulated camera's\n"
      "configuration message is shown with its DLL.",
      ""},
+    {"serve", KvToolServe, "kvtool serve [--dir DIR] [--port N] [--listen ADDRESS] [--files DIR]",
+     "Serves the control panel to the browser, and the same control as HTTP/JSON (docs/serve.md).\n"
+     "Prints the panel's address with a token made for this run: only requests with it are taken.\n"
+     "--port N      the port; 0 (default): any free one\n"
+     "--listen ADDR the address to listen on; default 127.0.0.1 (this machine only). Another address\n"
+     "              lets other machines in and prints a warning\n"
+     "--files DIR   the folder whose files corrections read and write, by name; without it the\n"
+     "              server reads and writes no files\n"
+     "The server keeps the cameras open between requests; Ctrl-C or POST /api/shutdown closes them\n"
+     "(their configuration files written) and ends it.",
+     "port listen files"},
 };
 
 void PrintUsage(FILE* out)
@@ -213,6 +224,7 @@ int main(int argc, char** argv)
             options.args.push_back(arg);
         }
     }
+    options.trace = traceFile;
     if (options.help) {
         std::printf("Usage: %s\n\n%s\n", subcommand->usage, subcommand->help);
         return kExitOk;

@@ -5,6 +5,7 @@
 #define KV_TOOL_PLATFORM_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,10 @@ const char* KvToolDriverLibraryName();
 
 // Where the driver looks for calibration files, in its order, for messages.
 const char* KvToolCalibrationSearchText();
+
+// Fills `size` bytes from the system's cryptographic random source (/dev/urandom,
+// BCryptGenRandom); false when it cannot, and then nothing may be taken from `out`.
+bool KvToolRandomBytes(unsigned char* out, size_t size);
 
 // From now on Ctrl-C (SIGINT; a console's Ctrl-C or Ctrl-Break under Windows) sets *flag instead
 // of ending the program, once: a second one ends it as usual.

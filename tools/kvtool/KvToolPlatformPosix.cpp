@@ -2,6 +2,7 @@
 #include "KvToolPlatform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <signal.h>
@@ -15,6 +16,16 @@ const char* KvToolDriverLibraryName()
 const char* KvToolCalibrationSearchText()
 {
     return "the calibration directory is $ZORCOMMON/CameraFiles, else /usr/local/share/ZOR/CameraFiles";
+}
+
+bool KvToolRandomBytes(unsigned char* out, size_t size)
+{
+    std::FILE* source = std::fopen("/dev/urandom", "rb");
+    if (source == nullptr)
+        return false;
+    bool filled = std::fread(out, 1, size, source) == size;
+    std::fclose(source);
+    return filled;
 }
 
 namespace {

@@ -69,25 +69,7 @@ void PrintSummary(const KvSequenceResult& r, const KvSequenceRequest& request, b
     double rate = r.seconds > 0 ? r.framesWritten / r.seconds : 0;
     double megabytes = r.seconds > 0 ? r.bytesWritten / r.seconds / 1e6 : 0;
     if (json) {
-        KvToolPrintJson(KvJson{{"output", r.output.empty() ? KvJson(nullptr) : KvJson(r.output)},
-                               {"kept", r.kept.empty() ? KvJson(nullptr) : KvJson(r.kept)},
-                               {"format", KvSequenceFormatName(r.format)},
-                               {"framesWritten", r.framesWritten},
-                               {"framesTotal", r.framesTotal},
-                               {"width", r.width},
-                               {"height", r.height},
-                               {"flags", request.correction.flags},
-                               {"threads", r.threads},
-                               {"bytesWritten", r.bytesWritten},
-                               {"seconds", r.seconds},
-                               {"framesPerSecond", rate},
-                               {"calibrated", r.calibrated},
-                               {"calibrationFile", r.calibrationFile},
-                               {"applied", r.applied},
-                               {"shortFrame", r.shortFrame.empty() ? KvJson(nullptr) : KvJson(r.shortFrame)},
-                               {"interrupted", r.interrupted},
-                               {"error", r.error.empty() ? KvJson(nullptr) : KvJson(r.error)},
-                               {"exitCode", r.exitCode}});
+        KvToolPrintJson(KvSequenceResultJson(r, request));
         return;
     }
     if (r.output.empty())
@@ -100,6 +82,30 @@ void PrintSummary(const KvSequenceResult& r, const KvSequenceRequest& request, b
 }
 
 } // namespace
+
+KvJson KvSequenceResultJson(const KvSequenceResult& r, const KvSequenceRequest& request)
+{
+    double rate = r.seconds > 0 ? r.framesWritten / r.seconds : 0;
+    return KvJson{{"output", r.output.empty() ? KvJson(nullptr) : KvJson(r.output)},
+                  {"kept", r.kept.empty() ? KvJson(nullptr) : KvJson(r.kept)},
+                  {"format", KvSequenceFormatName(r.format)},
+                  {"framesWritten", r.framesWritten},
+                  {"framesTotal", r.framesTotal},
+                  {"width", r.width},
+                  {"height", r.height},
+                  {"flags", request.correction.flags},
+                  {"threads", r.threads},
+                  {"bytesWritten", r.bytesWritten},
+                  {"seconds", r.seconds},
+                  {"framesPerSecond", rate},
+                  {"calibrated", r.calibrated},
+                  {"calibrationFile", r.calibrationFile},
+                  {"applied", r.applied},
+                  {"shortFrame", r.shortFrame.empty() ? KvJson(nullptr) : KvJson(r.shortFrame)},
+                  {"interrupted", r.interrupted},
+                  {"error", r.error.empty() ? KvJson(nullptr) : KvJson(r.error)},
+                  {"exitCode", r.exitCode}};
+}
 
 int KvToolSequence(const KvToolOptions& options)
 {

@@ -7,10 +7,30 @@
 
 #include "KvNames.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+// Formats the reason into outcome->message and returns code, so that the command line prints it
+// and the local server answers with it.
+int Refuse(KvToolSetOutcome* outcome, int code, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+int Refuse(KvToolSetOutcome* outcome, int code, const char* format, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    outcome->code = code;
+    outcome->message = message;
+    return code;
+}
 
 struct Assignment {
     uint32_t id;
@@ -42,34 +62,34 @@ std::string ListAssignments(const std::vector<Assignment>& assignments, size_t f
 }
 
 // Names, numbers and read-only parameters: what no camera could accept (exit 2).
-int ParseAssignments(const KvToolOptions& options, std::vector<Assignment>* assignments)
+int ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignment>* assignments,
+                     KvToolSetOutcome* outcome)
 {
-    for (size_t i = 1; i < options.args.size(); ++i) {
-        const std::string& assignment = options.args[i];
+    for (const std::string& assignment : texts) {
         size_t eq = assignment.find('=');
         if (eq == std::string::npos)
-            return KvToolError(kExitUsage, "'%s' is not NAME=VALUE; nothing was applied", assignment.c_str());
+            return Refuse(outcome, kExitUsage, "'%s' is not NAME=VALUE; nothing was applied", assignment.c_str());
         std::string name = assignment.substr(0, eq);
         int id = KvParameterId(name.c_str());
         if (id < 0)
-            return KvToolError(kExitUsage,
-                               "unknown parameter '%s' (kvtool get --help lists the names); nothing was applied",
-                               name.c_str());
+            return Refuse(outcome, kExitUsage,
+                          "unknown parameter '%s' (kvtool get --help lists the names); nothing was applied",
+                          name.c_str());
         Assignment a{static_cast<uint32_t>(id), assignment.substr(eq + 1)};
         if (KvParameterIsReadOnly(a.id))
-            return KvToolError(kExitUsage,
-                               "%s is read only: the camera derives it from other settings; nothing was applied",
-                               KvParameterName(a.id));
+            return Refuse(outcome, kExitUsage,
+                          "%s is read only: the camera derives it from other settings; nothing was applied",
+                          KvParameterName(a.id));
         if (a.id != KV_PARAM_ROW_MASK && !KvToolParseU32(a.text, &a.value)) {
             // Digits beyond 32 bits are a number, only one no parameter takes.
             bool digits = !a.text.empty() && a.text.find_first_not_of("0123456789") == std::string::npos;
             if (digits)
-                return KvToolError(kExitUsage,
-                                   "%s=%s is too large: no parameter takes a value above %u; nothing "
-                                   "was applied",
-                                   KvParameterName(a.id), a.text.c_str(), UINT32_MAX);
-            return KvToolError(kExitUsage, "'%s' is not a number for %s; nothing was applied", a.text.c_str(),
-                               KvParameterName(a.id));
+                return Refuse(outcome, kExitUsage,
+                              "%s=%s is too large: no parameter takes a value above %u; nothing "
+                              "was applied",
+                              KvParameterName(a.id), a.text.c_str(), UINT32_MAX);
+            return Refuse(outcome, kExitUsage, "'%s' is not a number for %s; nothing was applied", a.text.c_str(),
+                          KvParameterName(a.id));
         }
         assignments->push_back(a);
     }
@@ -79,15 +99,14 @@ int ParseAssignments(const KvToolOptions& options, std::vector<Assignment>* assi
 // The checks that need the open camera but no write: row masks against the camera's rows, and
 // each value against its present range unless an earlier assignment of the list moves it.
 int CheckAgainstCamera(KvCameraHandle camera, const std::vector<Assignment>& assignments, uint32_t height,
-                       uint8_t* mask)
+                       uint8_t* mask, KvToolSetOutcome* outcome)
 {
     for (size_t i = 0; i < assignments.size(); ++i) {
         const Assignment& a = assignments[i];
         if (a.id == KV_PARAM_ROW_MASK) {
             if (!KvToolParseRowMask(a.text, mask, height))
-                return KvToolError(kExitFailure,
-                                   "RowMask takes row ranges below %u, such as 0-99,200-299; nothing was applied",
-                                   height);
+                return Refuse(outcome, kExitFailure,
+                              "RowMask takes row ranges below %u, such as 0-99,200-299; nothing was applied", height);
             continue;
         }
         bool moved = false;
@@ -97,58 +116,79 @@ int CheckAgainstCamera(KvCameraHandle camera, const std::vector<Assignment>& ass
         if (moved || KvGetParameterAttribute(camera, a.id, &minimum, &maximum) != KV_SUCCESS)
             continue;
         if (a.value < minimum || a.value > maximum)
-            return KvToolError(kExitFailure, "%s=%s refused: the value must lie in %u..%u now; nothing was applied",
-                               KvParameterName(a.id), a.text.c_str(), minimum, maximum);
+            return Refuse(outcome, kExitFailure, "%s=%s refused: the value must lie in %u..%u now; nothing was applied",
+                          KvParameterName(a.id), a.text.c_str(), minimum, maximum);
     }
     return kExitOk;
 }
 
 } // namespace
 
-int KvToolSet(const KvToolOptions& options)
+KvToolSetOutcome KvToolCheckAssignments(const std::vector<std::string>& texts)
 {
-    if (options.args.size() < 2)
-        return KvToolError(kExitUsage, "usage: kvtool set KEY NAME=VALUE...");
+    KvToolSetOutcome outcome;
     std::vector<Assignment> assignments;
-    if (int rc = ParseAssignments(options, &assignments))
-        return rc;
+    ParseAssignments(texts, &assignments, &outcome);
+    return outcome;
+}
 
-    KvToolCamera camera;
-    if (int rc = KvToolOpen(options, options.args[0], &camera.handle))
-        return rc;
-    uint32_t height = KvToolCameraHeight(camera.handle);
+KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<std::string>& texts)
+{
+    KvToolSetOutcome outcome;
+    std::vector<Assignment> assignments;
+    if (ParseAssignments(texts, &assignments, &outcome))
+        return outcome;
+    uint32_t height = KvToolCameraHeight(camera);
     std::unique_ptr<uint8_t[]> mask(new uint8_t[height + 1]());
-    if (int rc = CheckAgainstCamera(camera.handle, assignments, height, mask.get()))
-        return rc;
+    if (CheckAgainstCamera(camera, assignments, height, mask.get(), &outcome))
+        return outcome;
 
+    outcome.applied = KvJson::object();
     for (size_t i = 0; i < assignments.size(); ++i) {
         const Assignment& a = assignments[i];
-        KvStatus status = a.id == KV_PARAM_ROW_MASK
-                              ? KvToolSetRowMask(camera.handle, mask.get())
-                              : KvSetParameter(camera.handle, static_cast<int32_t>(a.id), a.value, 0);
+        KvStatus status = a.id == KV_PARAM_ROW_MASK ? KvToolSetRowMask(camera, mask.get())
+                                                    : KvSetParameter(camera, static_cast<int32_t>(a.id), a.value, 0);
         if (status != KV_SUCCESS) {
             std::string reason = KvToolStatusText(status);
             if (status == KV_ERROR_INVALID_VALUE) {
                 uint32_t minimum = 0, maximum = 0;
-                KvGetParameterAttribute(camera.handle, a.id, &minimum, &maximum);
+                KvGetParameterAttribute(camera, a.id, &minimum, &maximum);
                 reason = "the value must lie in " + std::to_string(minimum) + ".." + std::to_string(maximum) +
                          " now; " + reason;
             }
-            return KvToolError(kExitFailure, "%s=%s refused: %s; applied before it: %s; not applied: %s",
-                               KvParameterName(a.id), a.text.c_str(), reason.c_str(),
-                               ListAssignments(assignments, 0, i).c_str(),
-                               ListAssignments(assignments, i, assignments.size()).c_str());
+            Refuse(&outcome, kExitFailure, "%s=%s refused: %s; applied before it: %s; not applied: %s",
+                   KvParameterName(a.id), a.text.c_str(), reason.c_str(), ListAssignments(assignments, 0, i).c_str(),
+                   ListAssignments(assignments, i, assignments.size()).c_str());
+            return outcome;
         }
         // The value set, in decimal as get shows it, whatever form it was given in.
-        if (!options.json)
-            std::printf("%s = %s\n", KvParameterName(a.id),
-                        a.id == KV_PARAM_ROW_MASK ? a.text.c_str() : std::to_string(a.value).c_str());
+        outcome.applied[KvParameterName(a.id)] = a.id == KV_PARAM_ROW_MASK ? KvJson(a.text) : KvJson(a.value);
     }
+    return outcome;
+}
+
+int KvToolSet(const KvToolOptions& options)
+{
+    if (options.args.size() < 2)
+        return KvToolError(kExitUsage, "usage: kvtool set KEY NAME=VALUE...");
+    // What no camera could accept is refused before discovery.
+    const std::vector<std::string> texts(options.args.begin() + 1, options.args.end());
+    KvToolSetOutcome outcome = KvToolCheckAssignments(texts);
+    if (outcome.code != kExitOk)
+        return KvToolError(outcome.code, "%s", outcome.message.c_str());
+
+    KvToolCamera camera;
+    if (int rc = KvToolOpen(options, options.args[0], &camera.handle))
+        return rc;
+    outcome = KvToolSetParameters(camera.handle, texts);
+    if (outcome.code != kExitOk)
+        return KvToolError(outcome.code, "%s", outcome.message.c_str());
     if (options.json) {
-        KvJson applied = KvJson::object();
-        for (const Assignment& a : assignments)
-            applied[KvParameterName(a.id)] = a.id == KV_PARAM_ROW_MASK ? KvJson(a.text) : KvJson(a.value);
-        KvToolPrintJson(KvJson{{"applied", applied}});
+        KvToolPrintJson(KvJson{{"applied", outcome.applied}});
+        return kExitOk;
     }
+    for (auto item = outcome.applied.begin(); item != outcome.applied.end(); ++item)
+        std::printf("%s = %s\n", item.key().c_str(),
+                    item.value().is_string() ? item.value().get<std::string>().c_str() : item.value().dump().c_str());
     return kExitOk;
 }

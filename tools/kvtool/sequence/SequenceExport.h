@@ -79,4 +79,7 @@ struct KvSequenceResult {
 KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequenceCallbacks& callbacks,
                                   const std::atomic<bool>& cancel);
 
+// The export's end as `kvtool sequence --json` prints it (and the local server's export job gives it).
+KvJson KvSequenceResultJson(const KvSequenceResult& result, const KvSequenceRequest& request);
+
 #endif

@@ -1,0 +1,133 @@
+"""kvtool serve as the tests run it: started on the test's folders with any free port, its address
+and token read from the line it prints, requests made with http.client (so that a test can send
+any Host, Origin or Authorization header it likes), and stopped with POST /api/shutdown."""
+
+from __future__ import annotations
+
+import http.client
+import json
+import os
+import re
+import subprocess
+import time
+from collections.abc import Iterator
+from pathlib import Path
+from typing import Any
+
+import pytest
+
+REPOSITORY = Path(__file__).resolve().parents[2]
+
+# The simulated camera's two default cameras, with its serial trace switched on: what the cameras
+# received is read from it.
+SIMULATED_INI = """[device]
+trace = sim-trace.txt
+[port0]
+camera = class2
+camera_number = 200001
+[port1]
+camera = class1
+camera_number = 100001
+"""
+
+
+class Server:
+    def __init__(self, kit: Any, folders: Any, *options: str, files: bool = True) -> None:
+        self.kit = kit
+        self.folders = folders
+        self.output = folders.work / "serve-output.txt"
+        (folders.serial / (kit.simulated.rsplit(".", 1)[0] + ".ini")).write_text(SIMULATED_INI)
+        self.files = folders.work / "files"
+        self.files.mkdir(exist_ok=True)
+        arguments = ["serve", "--port", "0", "--dir", kit.path(folders.serial), *options]
+        if files:
+            arguments += ["--files", kit.path(self.files)]
+        environment = dict(os.environ)
+        environment.update(kit.environment)
+        environment["KVCORE_CONFIG_DIR"] = kit.path(folders.config)
+        if kit.name == "windows":
+            # Straight under Wine's loader: scripts/wine-run hands the output on only at the end,
+            # and the address is needed while the server runs.
+            command = ["bash", "-c", 'source "$0" && exec "$WINELOADER" "$@"', str(REPOSITORY / "scripts" /
+                       "wine-env.sh"), str(kit.bin / "kvtool.exe"), *arguments]
+        else:
+            command = [str(kit.bin / "kvtool"), *arguments]
+        with open(self.output, "wb") as out:
+            self.process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=environment)
+        self.port, self.token = self._address()
+
+    def _address(self) -> tuple[int, str]:
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            found = re.search(r"^http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})\r?$", self.text(), re.MULTILINE)
+            if found:
+                return int(found.group(1)), found.group(2)
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.1)
+        self.process.kill()
+        pytest.fail(f"kvtool serve printed no address:\n{self.text()}")
+
+    def text(self) -> str:
+        return self.output.read_text(errors="replace")
+
+    @property
+    def host(self) -> str:
+        return f"127.0.0.1:{self.port}"
+
+    def request(self, method: str, path: str, body: Any = None, headers: dict[str, str] | None = None,
+                token: bool = True, raw: bytes | None = None) -> tuple[int, Any]:
+        """(status, the JSON body or the bytes when it is no JSON)."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=120)
+        given = {"Host": self.host}
+        if token:
+            given["Authorization"] = "Bearer " + self.token
+        given.update(headers or {})
+        data = raw if raw is not None else (json.dumps(body).encode() if body is not None else b"")
+        connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+        for name, value in given.items():
+            connection.putheader(name, value)
+        if method == "POST":
+            connection.putheader("Content-Length", str(len(data)))
+        connection.endheaders(data if method == "POST" else None)
+        response = connection.getresponse()
+        content = response.read()
+        connection.close()
+        try:
+            return response.status, json.loads(content)
+        except ValueError:
+            return response.status, content
+
+    def job(self, started: tuple[int, Any], timeout: float = 120) -> Any:
+        """Polls the job a 202 answer started until it ends."""
+        status, body = started
+        assert status == 202, body
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            status, job = self.request("GET", f"/api/jobs/{body['job']}")
+            assert status == 200, job
+            if job["state"] in ("done", "failed"):
+                return job
+            time.sleep(0.1)
+        pytest.fail(f"job {body['job']} did not end")
+
+    def serial_trace(self) -> str:
+        trace = self.folders.serial / "sim-trace.txt"
+        return trace.read_text(errors="replace") if trace.exists() else ""
+
+    def stop(self) -> int:
+        if self.process.poll() is None:
+            self.request("POST", "/api/shutdown")
+        try:
+            return self.process.wait(timeout=120)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+
+
+@pytest.fixture
+def served(kit: Any, folders: Any) -> Iterator[Server]:
+    server = Server(kit, folders)
+    yield server
+    if server.process.poll() is None:
+        server.stop()

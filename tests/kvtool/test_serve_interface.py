@@ -1,0 +1,167 @@
+"""kvtool serve's HTTP/JSON interface: refusals with their status and message that change
+nothing on the camera, the work it does for requests it takes, and its shutdown."""
+
+from __future__ import annotations
+
+import signal
+from typing import Any
+
+import pytest
+
+from png import decode
+from serving import Server, served  # noqa: F401  the fixture
+
+TOKEN = {"token": False}
+CHANGES_SENT = ("write register", ": command ")  # the serial trace's lines of what changes a camera
+
+# method, path, body (bytes: sent as they are), extra headers (PORT: the server's port), send the
+# token, expected status, text of the error message.
+REFUSALS = [
+    ("GET", "/api/cameras/0/parameters", None, {}, False, 401, "the token is missing"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Authorization": "Bearer " + "0" * 64}, False, 401,
+     "the token is wrong"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Host": "camera.example:PORT"}, True, 403,
+     "does not name this server"),
+    ("POST", "/api/cameras/0/commands/start", {}, {"Host": "127.0.0.1:1"}, True, 403, "does not name this server"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Origin": "http://camera.example"}, True, 403,
+     "another site"),
+    ("POST", "/api/cameras/0/commands/reset", {}, {"Origin": "https://127.0.0.1:PORT"}, True, 403, "another site"),
+    ("POST", "/api/cameras/0/parameters", b'{"Exposure": ', {}, True, 400, "the body is not JSON"),
+    ("POST", "/api/cameras/0/parameters", [1], {}, True, 400, "JSON object of parameter names"),
+    ("POST", "/api/cameras/9/parameters", {"Gain": 2}, {}, True, 404, "no camera with key 9"),
+    ("GET", "/api/cameras/x1/info", None, {}, True, 400, "'x1' is not a camera key"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 2, "Shutter": 1}, {}, True, 400, "unknown parameter 'Shutter'"),
+    ("POST", "/api/cameras/0/parameters", {"OverlapRow": 1}, {}, True, 400, "OverlapRow is read only"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": -1}, {}, True, 400, "takes a whole number"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 2, "Exposure": 999999}, {}, True, 422,
+     "Exposure=999999 refused: the value must lie in 1.."),
+    ("POST", "/api/cameras/0/commands/jump", {}, {}, True, 404, "unknown command 'jump'"),
+    ("POST", "/api/cameras/0/parameters", b"[" + b"1," * 40000 + b"1]", {}, True, 413, "larger than this server"),
+    ("POST", "/api/cameras/0/eeprom", {"hex": "00" * 512}, {}, True, 400, "\"confirm\": \"program\""),
+    ("POST", "/api/cameras/0/eeprom", {"hex": "00" * 512, "confirm": "program"}, {}, True, 400,
+     "not an information block"),
+    ("POST", "/api/corrections", {"camera": 0, "raw": "../frame.raw", "output": "o.png"}, {}, True, 400,
+     "not a plain file name"),
+    ("POST", "/api/corrections", {"camera": 0, "raw": "ABSOLUTE", "output": "o.png"}, {}, True, 400,
+     "not a plain file name"),
+    ("POST", "/api/corrections", {"camera": 0, "raw": "folder", "output": "o.png"}, {}, True, 400,
+     "'folder' is not a regular file"),
+    ("POST", "/api/corrections", {"camera": 0, "raw": "frame.raw", "output": "frame.raw"}, {}, True, 400,
+     "the output of a frame's correction is a PNG file"),
+    ("POST", "/api/trace", {"on": True}, {}, True, 409, "--trace FILE"),
+    ("GET", "/api/nothing", None, {}, True, 404, "no such resource"),
+]
+
+
+def frame_file(server: Server) -> None:
+    """A raw frame of a 64 x 16 window, the folder beside it, and one file outside the served folder."""
+    (server.files / "frame.raw").write_bytes(bytes(range(64)) * 16)
+    (server.files / "folder").mkdir(exist_ok=True)
+    (server.folders.work / "frame.raw").write_bytes(bytes(64 * 16))
+
+
+def values(server: Server) -> dict[str, Any]:
+    status, parameters = server.request("GET", "/api/cameras/0/parameters")
+    assert status == 200, parameters
+    return {name: entry["value"] for name, entry in parameters.items()}
+
+
+def changes_sent(trace: str) -> list[str]:
+    return [line for line in trace.splitlines() if any(change in line for change in CHANGES_SENT)]
+
+
+def test_refused_requests_change_nothing(kit: Any, served: Server) -> None:  # noqa: F811
+    frame_file(served)
+    before = values(served)  # opens camera 0
+    trace_before = served.serial_trace()
+    for method, path, body, headers, token, status, message in REFUSALS:
+        given = {name: value.replace("PORT", str(served.port)) for name, value in headers.items()}
+        if body == {"camera": 0, "raw": "ABSOLUTE", "output": "o.png"}:
+            body = dict(body, raw=kit.path(served.folders.work / "frame.raw"))
+        raw = body if isinstance(body, bytes) else None
+        got, answer = served.request(method, path, None if raw else body, given, token=token, raw=raw)
+        assert (got, message in answer.get("error", "")) == (status, True), (method, path, body, answer)
+    assert changes_sent(served.serial_trace()[len(trace_before):]) == []
+    assert values(served) == before
+    assert not (served.files / "o.png").exists()
+    assert served.stop() == 0
+
+
+def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
+    frame_file(served)
+    status, cameras = served.request("GET", "/api/cameras")
+    assert status == 200
+    assert [(c["cameraKey"], c["cameraNumber"], c["sensorVariant"]) for c in cameras] == [(0, 200001, 2),
+                                                                                          (1, 100001, 1)]
+    assert served.request("POST", "/api/cameras/1/parameters", {"Gain": 2, "Exposure": "0x100"}) == \
+        (200, {"applied": {"Gain": 2, "Exposure": 256}})
+    status, parameters = served.request("GET", "/api/cameras/1/parameters")
+    assert parameters["Gain"] == {"value": 2, "unit": "step", "min": 0, "max": 3, "inRange": True,
+                                  "readOnly": False, "error": None}
+    assert parameters["Exposure"]["value"] == 256 and parameters["OverlapRow"]["readOnly"] is True
+    for command in ("start", "trigger", "stop"):
+        assert served.request("POST", f"/api/cameras/1/commands/{command}", {}) == \
+            (200, {"command": command, "sent": True})
+    assert served.request("GET", "/api/cameras/1/status", headers={"Host": f"localhost:{served.port}"}) == \
+        (200, {"status": 0, "stale": False})
+    status, info = served.request("GET", "/api/cameras/1/info")
+    assert (status, info["cameraNumber"], info["width"], info["height"]) == (200, 100001, 1280, 1024)
+    status, eeprom = served.request("GET", "/api/cameras/1/eeprom")
+    assert (status, len(eeprom["hex"]), eeprom["signatureProblem"]) == (200, 1024, None)
+
+    job = served.job(served.request("POST", "/api/corrections", {"cameraNumber": 4790, "sensorVariant": 2,
+                                                                  "raw": "frame.raw", "output": "frame.png",
+                                                                  "window": "0,0,64,16"}))
+    assert (job["state"], job["result"]["width"], job["result"]["height"]) == ("done", 64, 16), job
+    assert "no calibration file" in job["result"]["warnings"]
+    # Without a calibration file the frame passes unchanged: written, served, and its raw view.
+    frame = (64, 16, (served.files / "frame.raw").read_bytes())
+    assert decode((served.files / "frame.png").read_bytes()) == frame
+    for name in ("corrected", "raw"):
+        status, image = served.request("GET", f"/api/jobs/{job['id']}/files/{name}")
+        assert (status, decode(image)) == (200, frame)
+
+    job = served.job(served.request("POST", "/api/cameras/0/selftest", {}))
+    assert (job["state"], job["result"]["cameraKey"], job["result"]["passed"]) == ("done", 0, True), job
+    job = served.job(served.request("POST", "/api/doctor", {}))
+    assert job["state"] == "done", job
+    assert [dll["file"] for dll in job["result"]["dlls"]] == [kit.simulated]
+    # Both reopen their cameras afresh: the server's cameras were closed for them and open again.
+    assert served.request("GET", "/api/cameras/1/status")[0] == 200
+    assert served.stop() == 0
+    # Closing wrote the configuration file of each camera opened.
+    assert sorted(p.name for p in served.folders.config.iterdir()) == ["0000100001.xml", "0000200001.xml"]
+
+
+def test_ctrl_c_closes_the_cameras(kit: Any, served: Server) -> None:  # noqa: F811
+    if kit.name == "windows":
+        pytest.skip("a signal reaches a Windows program under Wine differently; POST /api/shutdown is tested")
+    assert served.request("POST", "/api/cameras/0/parameters", {"Gain": 1})[0] == 200
+    served.process.send_signal(signal.SIGINT)
+    assert served.process.wait(timeout=60) == 0
+    assert [p.name for p in served.folders.config.iterdir()] == ["0000200001.xml"]
+    assert "every camera closed" in served.text()
+
+
+def test_without_a_files_folder_no_file_is_touched(kit: Any, folders: Any) -> None:
+    server = Server(kit, folders, files=False)
+    (server.files / "frame.raw").write_bytes(bytes(64 * 16))
+    for path, body in (("/api/files", None), ("/api/corrections", {"cameraNumber": 4790, "sensorVariant": 2,
+                                                                   "raw": "frame.raw", "output": "o.png"}),
+                       ("/api/exports", {"cameraNumber": 4790, "sensorVariant": 2, "input": "frame.raw",
+                                         "output": "o.tif"})):
+        status, answer = server.request("GET" if body is None else "POST", path, body)
+        assert (status, answer["error"]) == (403, "this server reads and writes no files: start it with --files DIR")
+    assert sorted(p.name for p in server.files.iterdir()) == ["frame.raw"]
+    assert server.stop() == 0
+
+
+@pytest.mark.parametrize("args, code, text", [
+    (["--listen", "0.0.0.0"], 2, "--listen takes the one address clients reach this machine by"),
+    (["--port", "70000"], 2, "--port takes 0 (any free port) to 65535"),
+    (["--files", "{work}missing"], 1, "missing: no such folder"),
+    (["frame.raw"], 2, "serve takes no arguments"),
+])
+def test_command_line_refusals(kit: Any, kvtool: Any, folders: Any, args: list[str], code: int, text: str) -> None:
+    result = kvtool("serve", *[arg.format(work=kit.path(folders.work) + kit.separator) for arg in args])
+    assert (result.code, text in result.text) == (code, True), result.text

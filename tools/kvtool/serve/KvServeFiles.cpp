@@ -1,0 +1,106 @@
+#include "KvServeFiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The path as the C library's file functions take it (the system's encoding; names arrive as
+// UTF-8), "" when the name has no form there.
+std::string SystemPath(const fs::path& path, const std::string& name, std::string* why)
+{
+    try {
+        return path.string();
+    } catch (const std::exception&) {
+        *why = "'" + name + "' cannot be written in the system's encoding";
+        return "";
+    }
+}
+
+} // namespace
+
+bool KvServeFiles::PlainName(const std::string& name, std::string* why) const
+{
+    if (m_folder.empty()) {
+        *why = "this server reads and writes no files: start it with --files DIR to correct files of DIR";
+        return false;
+    }
+    if (name.empty() || name.size() > 255) {
+        *why = "a file name of 1 to 255 characters is needed";
+        return false;
+    }
+    if (name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos) {
+        *why = "'" + name + "' is not a plain file name: only files of the served folder are taken, by name";
+        return false;
+    }
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            *why = "a file name holds no control characters";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string KvServeFiles::Input(const std::string& name, std::string* why) const
+{
+    if (!PlainName(name, why))
+        return "";
+    fs::path path = fs::path(m_folder) / fs::u8path(name);
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status)) {
+        *why = "no file '" + name + "' in the served folder";
+        return "";
+    }
+    if (!fs::is_regular_file(status)) {
+        *why = "'" + name + "' is not a regular file";
+        return "";
+    }
+    return SystemPath(path, name, why);
+}
+
+std::string KvServeFiles::Output(const std::string& name, bool replace, std::string* why) const
+{
+    if (!PlainName(name, why))
+        return "";
+    fs::path path = fs::path(m_folder) / fs::u8path(name);
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(path, error);
+    if (!error && fs::exists(status)) {
+        if (!fs::is_regular_file(status)) {
+            *why = "'" + name + "' exists and is not a regular file";
+            return "";
+        }
+        if (!replace) {
+            *why = "'" + name + "' exists: give \"replace\": true to write over it";
+            return "";
+        }
+    }
+    return SystemPath(path, name, why);
+}
+
+KvJson KvServeFiles::List() const
+{
+    KvJson files = KvJson::array();
+    if (m_folder.empty())
+        return files;
+    std::vector<std::pair<std::string, uintmax_t>> found;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(m_folder), error), end; !error && it != end; it.increment(error)) {
+        std::error_code statusError;
+        fs::file_status status = it->symlink_status(statusError);
+        if (statusError || !fs::is_regular_file(status))
+            continue;
+        std::error_code sizeError;
+        uintmax_t size = it->file_size(sizeError);
+        found.emplace_back(it->path().filename().u8string(), sizeError ? 0 : size);
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto& file : found)
+        files.push_back({{"name", file.first}, {"size", file.second}});
+    return files;
+}

@@ -1,0 +1,22 @@
+// What the correction and export requests of `kvtool serve` share: the camera they name, their
+// correction options, the members they take.
+#ifndef KV_SERVE_REQUESTS_H
+#define KV_SERVE_REQUESTS_H
+
+#include "KvServeServer.h"
+
+#include <initializer_list>
+#include <string>
+
+// "" when every member of `request` (an object) is among `known`, else the message.
+std::string KvServeUnknownMember(const KvJson& request, std::initializer_list<const char*> known);
+
+// The camera number and sensor variant the request names: "camera" (a key of the last
+// discovery), or "cameraNumber" and "sensorVariant". "" or why not.
+std::string KvServeCameraOf(KvServeState& state, const KvJson& request, uint32_t* number, int32_t* variant);
+
+// The correction options of the request ("flags", "window", "offsetIndex", "gainIndex",
+// "repairRow"; "frames" and "format" for exports) as kvtool's "--name=value" options. "" or why not.
+std::string KvServeOptionFlags(const KvJson& request, KvToolOptions* options);
+
+#endif

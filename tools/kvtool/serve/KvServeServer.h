@@ -1,0 +1,44 @@
+// What one run of `kvtool serve` holds, and the HTTP routes over it.
+#ifndef KV_SERVE_SERVER_H
+#define KV_SERVE_SERVER_H
+
+#include "KvServeCameras.h"
+#include "KvServeDriverThread.h"
+#include "KvServeFiles.h"
+#include "KvServeJobs.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+struct KvServeState {
+    KvServeState(const KvToolOptions& options, const std::string& filesFolder) : cameras(options), files(filesFolder) {}
+    KvServeCameras cameras; // driver thread only
+    KvServeJobs jobs;
+    KvServeFiles files;
+    std::string token;
+    std::string listen; // the address as given, and as the Host header must name it
+    int port = 0;
+    std::string workFolder; // the server's own files (previews), removed at the end
+
+    // The last status read of each camera, for the answers given while the driver thread is busy.
+    std::mutex statusMutex;
+    std::map<uint32_t, KvJson> lastStatus;
+
+    // Set by POST /api/shutdown or a signal; the main thread waits for it.
+    std::atomic<bool> stopAsked{false};
+
+    // Last, so that it is destroyed (its queue run and its thread ended) before what it uses.
+    KvServeDriverThread driver;
+};
+
+// Installs every route, the checks made before any of them and the error bodies.
+void KvServeInstallRoutes(httplib::Server& server, KvServeState& state);
+
+#endif

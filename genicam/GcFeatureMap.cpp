@@ -135,3 +135,22 @@ bool GcHasLimits(const GcFeature& feature)
     return feature.access == GcAccess::ReadWrite &&
            (feature.source == GcSource::Parameter || feature.source == GcSource::RoiHeight);
 }
+
+std::vector<GcEnumEntry> GcEnumEntries(const GcFeature& feature)
+{
+    std::vector<GcEnumEntry> entries;
+    if (feature.enumEntries == nullptr)
+        return entries;
+    const std::string text = feature.enumEntries;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string entry = text.substr(start, end - start);
+        const size_t eq = entry.find('=');
+        entries.push_back({entry.substr(0, eq), static_cast<uint32_t>(std::stoul(entry.substr(eq + 1)))});
+        start = end + 1;
+    }
+    return entries;
+}

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // What a register stands for, and so which driver call serves it.
 enum class GcSource {
@@ -54,6 +56,13 @@ const GcFeature* GcFeatures(size_t* count);
 const GcFeature* GcFindFeature(const char* name);
 // True when the feature has minimum and maximum registers.
 bool GcHasLimits(const GcFeature& feature);
+
+struct GcEnumEntry {
+    std::string name;
+    uint32_t value;
+};
+// An enumeration's entries in the table's order (none for other features).
+std::vector<GcEnumEntry> GcEnumEntries(const GcFeature& feature);
 
 // The maker's name in the device ID and DeviceVendorName, and the family of the device ID.
 constexpr const char* GC_VENDOR_NAME = "Torvik";

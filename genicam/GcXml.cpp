@@ -79,18 +79,10 @@ void GcAppendFeature(std::string& xml, const GcFeature& f)
         break;
     case GcNodeType::Enumeration: {
         GcAppendHeader(xml, f, "Enumeration");
-        std::string entries = f.enumEntries;
-        size_t start = 0;
-        while (start < entries.size()) {
-            size_t end = entries.find(';', start);
-            if (end == std::string::npos)
-                end = entries.size();
-            const std::string entry = entries.substr(start, end - start);
-            const size_t eq = entry.find('=');
-            xml += "    <EnumEntry Name=\"" + entry.substr(0, eq) + "\" NameSpace=\"Standard\">\n";
-            xml += "      <Value>" + entry.substr(eq + 1) + "</Value>\n";
+        for (const GcEnumEntry& entry : GcEnumEntries(f)) {
+            xml += "    <EnumEntry Name=\"" + entry.name + "\" NameSpace=\"Standard\">\n";
+            xml += "      <Value>" + std::to_string(entry.value) + "</Value>\n";
             xml += "    </EnumEntry>\n";
-            start = end + 1;
         }
         xml += "    <pValue>" + reg + "</pValue>\n";
         xml += "  </Enumeration>\n";

@@ -30,17 +30,7 @@ int KvToolEnum(const KvToolOptions& options)
     if (options.json) {
         KvJson list = KvJson::array();
         for (const KvCameraDescriptor& c : cameras)
-            list.push_back({{"cameraKey", c.cameraKey},
-                            {"cameraNumber", c.cameraNumber},
-                            {"sensorClass", c.sensorClass},
-                            {"sensorVariant", c.sensorVariant},
-                            {"width", c.width},
-                            {"height", c.height},
-                            {"firmwareVersion", c.firmwareVersion},
-                            {"modelCode", c.modelCode},
-                            {"configCode", c.configCode},
-                            {"grabberTag", c.grabberTag},
-                            {"portIdentifier", std::string(c.portIdentifier, strnlen(c.portIdentifier, 128))}});
+            list.push_back(KvToolDescriptorJson(c));
         KvToolPrintJson(list);
         return kExitOk;
     }

@@ -49,38 +49,22 @@ std::string KvToolGcStatus(int32_t status)
     return std::to_string(status) + " (" + (text != nullptr ? text : "unknown status") + ")";
 }
 
-// An enumeration's entries "Off=0;On=1": the value of a name, or the name of a value.
+// The value of an enumeration entry by its name, and the name of a value (the number when none).
 bool KvToolEnumValue(const GcFeature& f, const std::string& name, uint32_t* value)
 {
-    std::string entries = f.enumEntries;
-    size_t start = 0;
-    while (start < entries.size()) {
-        size_t end = entries.find(';', start);
-        if (end == std::string::npos)
-            end = entries.size();
-        const std::string entry = entries.substr(start, end - start);
-        const size_t eq = entry.find('=');
-        if (entry.substr(0, eq) == name)
-            return KvToolParseU32(entry.substr(eq + 1), value);
-        start = end + 1;
-    }
+    for (const GcEnumEntry& entry : GcEnumEntries(f))
+        if (entry.name == name) {
+            *value = entry.value;
+            return true;
+        }
     return false;
 }
 
 std::string KvToolEnumName(const GcFeature& f, uint32_t value)
 {
-    std::string entries = f.enumEntries;
-    size_t start = 0;
-    while (start < entries.size()) {
-        size_t end = entries.find(';', start);
-        if (end == std::string::npos)
-            end = entries.size();
-        const std::string entry = entries.substr(start, end - start);
-        const size_t eq = entry.find('=');
-        if (entry.substr(eq + 1) == std::to_string(value))
-            return entry.substr(0, eq);
-        start = end + 1;
-    }
+    for (const GcEnumEntry& entry : GcEnumEntries(f))
+        if (entry.value == value)
+            return entry.name;
     return std::to_string(value);
 }
 

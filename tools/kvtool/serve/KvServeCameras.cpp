@@ -10,21 +10,6 @@ namespace {
 const size_t kMostAssignments = 64;     // far more than the camera's parameters
 const size_t kLongestValueText = 16384; // a RowMask of every other row of 1728 rows fits
 
-KvJson DescriptorJson(const KvCameraDescriptor& c)
-{
-    return {{"cameraKey", c.cameraKey},
-            {"cameraNumber", c.cameraNumber},
-            {"sensorClass", c.sensorClass},
-            {"sensorVariant", c.sensorVariant},
-            {"width", c.width},
-            {"height", c.height},
-            {"firmwareVersion", c.firmwareVersion},
-            {"modelCode", c.modelCode},
-            {"configCode", c.configCode},
-            {"grabberTag", c.grabberTag},
-            {"portIdentifier", std::string(c.portIdentifier, strnlen(c.portIdentifier, sizeof c.portIdentifier))}};
-}
-
 std::string Hex(const uint8_t* bytes, size_t length)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -78,7 +63,7 @@ KvServeReply KvServeCameras::List()
         return Discover();
     KvJson list = KvJson::array();
     for (const KvCameraDescriptor& c : m_found) {
-        KvJson entry = DescriptorJson(c);
+        KvJson entry = KvToolDescriptorJson(c);
         entry["open"] = m_open.count(c.cameraKey) != 0;
         list.push_back(entry);
     }

@@ -12,6 +12,7 @@ from typing import Any
 
 import pytest
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -37,14 +38,24 @@ def browser() -> Iterator[webdriver.Chrome]:
     driver.quit()
 
 
+def wait(browser: Any, timeout: float) -> WebDriverWait:
+    """A wait that looks again when the page has just drawn the element anew (the parameter table
+    is redrawn after every change, which can happen between finding an element and reading it)."""
+    return WebDriverWait(browser, timeout, ignored_exceptions=(StaleElementReferenceException,))
+
+
 def text_of(browser: Any, element_id: str, wanted: str, timeout: float = 60) -> str:
     """Waits until the element's text holds `wanted`, and returns it."""
+
+    def holding(b: Any) -> str | bool:
+        text = b.find_element(By.ID, element_id).text
+        return text if wanted in text else False
+
     try:
-        WebDriverWait(browser, timeout).until(lambda b: wanted in b.find_element(By.ID, element_id).text)
+        return str(wait(browser, timeout).until(holding))
     except Exception:
         shot(browser, browser.kit, "failed")
         raise AssertionError(f"#{element_id} says {browser.find_element(By.ID, element_id).text!r}, not {wanted!r}")
-    return browser.find_element(By.ID, element_id).text
 
 
 def shot(browser: Any, kit: Any, name: str) -> None:
@@ -56,9 +67,13 @@ def shot(browser: Any, kit: Any, name: str) -> None:
 
 
 def set_parameter(browser: Any, name: str, value: str) -> None:
-    field = browser.find_element(By.ID, "parameter-" + name)
-    field.clear()
-    field.send_keys(value, Keys.ENTER)  # the keyboard alone sets a value
+    def typed(b: Any) -> bool:
+        field = b.find_element(By.ID, "parameter-" + name)
+        field.clear()
+        field.send_keys(value, Keys.ENTER)  # the keyboard alone sets a value
+        return True
+
+    wait(browser, 30).until(typed)
 
 
 def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F811
@@ -67,12 +82,12 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
     browser.kit = kit
     browser.get(f"http://127.0.0.1:{served.port}/?token={served.token}")
     # The token left the address bar for the tab's storage.
-    WebDriverWait(browser, 30).until(lambda b: "token" not in b.current_url)
+    wait(browser, 30).until(lambda b: "token" not in b.current_url)
 
-    buttons = WebDriverWait(browser, 60).until(lambda b: b.find_elements(By.CSS_SELECTOR, "#camera-list button"))
+    buttons = wait(browser, 60).until(lambda b: b.find_elements(By.CSS_SELECTOR, "#camera-list button"))
     assert [b.text.split(":")[0] for b in buttons] == ["Camera 0", "Camera 1"]
     buttons[1].click()
-    WebDriverWait(browser, 60).until(lambda b: b.find_elements(By.ID, "parameter-Exposure"))
+    wait(browser, 60).until(lambda b: b.find_elements(By.ID, "parameter-Exposure"))
     text_of(browser, "status", "status bit ")
 
     set_parameter(browser, "Exposure", "1500")
@@ -81,7 +96,7 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
     set_parameter(browser, "Exposure", "999999")
     refusal = text_of(browser, "parameter-result", "Refused")
     assert "Exposure=999999 refused: the value must lie in 1.." in refusal
-    WebDriverWait(browser, 30).until(
+    wait(browser, 30).until(
         lambda b: b.find_element(By.ID, "parameter-Exposure").get_attribute("value") == "1500")
     shot(browser, kit, "parameters")
 
@@ -98,7 +113,7 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
     browser.find_element(By.CSS_SELECTOR, "#correction-form button[type=submit]").click()
     text_of(browser, "correction-result", "Written: ")
     # Both views drawn, with the histogram of every grey level of the frame.
-    WebDriverWait(browser, 30).until(
+    wait(browser, 30).until(
         lambda b: b.find_element(By.ID, "raw-histogram").get_attribute("data-levels") == "251" and
         b.find_element(By.ID, "corrected-histogram").get_attribute("data-levels") == "251")
     assert (served.files / "frame.png").exists()

@@ -121,6 +121,8 @@ KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<st
 KvToolSetOutcome KvToolCheckAssignments(const std::vector<std::string>& assignments);
 
 int KvToolEnum(const KvToolOptions& options);
+// A discovered camera under the keys every JSON output of kvtool uses (`cameraKey`, ...).
+KvJson KvToolDescriptorJson(const KvCameraDescriptor& camera);
 int KvToolInfo(const KvToolOptions& options);
 int KvToolGet(const KvToolOptions& options);
 int KvToolSet(const KvToolOptions& options);

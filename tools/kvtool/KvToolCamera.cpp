@@ -21,6 +21,21 @@ int NeedArgs(const KvToolOptions& options, size_t count, const char* usage)
 
 } // namespace
 
+KvJson KvToolDescriptorJson(const KvCameraDescriptor& c)
+{
+    return {{"cameraKey", c.cameraKey},
+            {"cameraNumber", c.cameraNumber},
+            {"sensorClass", c.sensorClass},
+            {"sensorVariant", c.sensorVariant},
+            {"width", c.width},
+            {"height", c.height},
+            {"firmwareVersion", c.firmwareVersion},
+            {"modelCode", c.modelCode},
+            {"configCode", c.configCode},
+            {"grabberTag", c.grabberTag},
+            {"portIdentifier", std::string(c.portIdentifier, strnlen(c.portIdentifier, sizeof c.portIdentifier))}};
+}
+
 int KvToolEnum(const KvToolOptions& options)
 {
     std::vector<KvCameraDescriptor> cameras;

@@ -2,7 +2,6 @@
 #include "OsPlatform.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -35,19 +34,4 @@ void KvToolPrintJson(const KvJson& document)
     std::string text = ToUtf8(document).dump(2, ' ', false, KvJson::error_handler_t::replace);
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
-}
-
-KvJson KvToolDescriptorJson(const KvCameraDescriptor& c)
-{
-    return {{"cameraKey", c.cameraKey},
-            {"cameraNumber", c.cameraNumber},
-            {"sensorClass", c.sensorClass},
-            {"sensorVariant", c.sensorVariant},
-            {"width", c.width},
-            {"height", c.height},
-            {"firmwareVersion", c.firmwareVersion},
-            {"modelCode", c.modelCode},
-            {"configCode", c.configCode},
-            {"grabberTag", c.grabberTag},
-            {"portIdentifier", std::string(c.portIdentifier, strnlen(c.portIdentifier, sizeof c.portIdentifier))}};
 }

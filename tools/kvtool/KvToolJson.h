@@ -2,8 +2,6 @@
 #ifndef KV_TOOL_JSON_H
 #define KV_TOOL_JSON_H
 
-#include "Kvcore.h"
-
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -15,8 +13,5 @@ using KvJson = nlohmann::ordered_json;
 // file names, a serial library's words, the loader's reasons) and converted to UTF-8 here, in one
 // place, whatever subcommand built them.
 void KvToolPrintJson(const KvJson& document);
-
-// A discovered camera under the keys every JSON output of kvtool uses (`cameraKey`, ...).
-KvJson KvToolDescriptorJson(const KvCameraDescriptor& camera);
 
 #endif

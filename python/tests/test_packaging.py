@@ -18,7 +18,7 @@ import kvcore
 from conftest import REPOSITORY
 
 MODULES = ["__init__", "_library", "_native", "_owner", "_version", "calibration", "camera", "correction", "driver",
-           "enums", "errors"]
+           "enums", "errors", "progress", "recording"]
 
 
 def wheel(dist_dir: Path, platform: str) -> Path:

@@ -70,8 +70,8 @@ void GcRoiHeightLimits(GcCameraCalls& camera, uint32_t* minimum, uint32_t* maxim
     *maximum = y1Max >= y0 ? y1Max - y0 + 1 : 0;
 }
 
-} // namespace
-
+// The value of an integer feature's value, minimum or maximum register (no serial traffic except
+// for CameraStatus).
 int32_t GcReadInteger(GcCameraCalls& camera, const GcFeature& feature, uint32_t offset, uint32_t* value)
 {
     *value = 0;
@@ -102,6 +102,7 @@ int32_t GcReadInteger(GcCameraCalls& camera, const GcFeature& feature, uint32_t 
     }
 }
 
+// The text of a String feature, NUL-terminated in GC_TEXT_WIDTH bytes.
 void GcReadText(GcCameraCalls& camera, const GcFeature& feature, char text[GC_TEXT_WIDTH])
 {
     std::memset(text, 0, GC_TEXT_WIDTH);
@@ -115,6 +116,8 @@ void GcReadText(GcCameraCalls& camera, const GcFeature& feature, char text[GC_TE
     default: break;
     }
 }
+
+} // namespace
 
 int32_t GcReadRegister(GcCameraCalls& camera, uint64_t address, uint8_t* buffer, uint64_t size)
 {

@@ -15,9 +15,3 @@ int32_t GcReadRegister(GcCameraCalls& camera, uint64_t address, uint8_t* buffer,
 // Results: 0, CLP_ERR_INVALID_ADDRESS, CL_ERR_INVALID_PTR, CLP_ERR_READ_ONLY,
 // CLP_ERR_VALUE_REFUSED (outside the feature's range as the driver checks it: nothing is sent).
 int32_t GcWriteRegister(GcCameraCalls& camera, uint64_t address, const uint8_t* buffer, uint64_t size);
-
-// The value of an integer feature's value, minimum or maximum register (no serial traffic except
-// for CameraStatus). Results as GcReadRegister.
-int32_t GcReadInteger(GcCameraCalls& camera, const GcFeature& feature, uint32_t offset, uint32_t* value);
-// The text of a String feature, NUL-terminated in GC_TEXT_WIDTH bytes.
-void GcReadText(const GcCameraCalls& camera, const GcFeature& feature, char text[GC_TEXT_WIDTH]);

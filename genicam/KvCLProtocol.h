@@ -59,13 +59,15 @@ typedef struct ISerial ISerial;
 /* Statuses beyond the Camera Link serial API's (0 success, -10001 buffer too small, -10004 time-out,
  * -10099 entry point missing, ...): those of the CLProtocol interface, and ours (-10200 on).
  * clpGetErrorText gives the text of every one, so a runtime shows them whatever their numbers.
- * The interface's own values (-10030 on) were taken from its public documentation without the
- * reference header at hand; they are to be compared with it when a licensed copy is available. */
-#define CL_ERR_PENDING_WRITE (-10030)         /* never returned: every write completes in its call */
-#define CL_ERR_INVALID_DEVICEID (-10031)      /* the template or ID names no camera of ours */
-#define CL_ERR_INVALID_COOKIE (-10032)        /* no connection with that cookie (or it was disconnected) */
-#define CL_ERR_INVALID_PTR (-10033)           /* a pointer argument is null */
-#define CL_ERR_PARAM_NOT_SUPPORTED (-10034)   /* clpGetParam/clpSetParam: no such parameter */
+ * The values for an invalid pointer, device ID and cookie are those the interface's public
+ * reference documentation lists, since a runtime compares statuses with them. It gave no values
+ * for the two after them; they are to be compared with the interface's header when a licensed
+ * copy is at hand. */
+#define CL_ERR_INVALID_PTR (-10011)          /* a pointer argument is null */
+#define CL_ERR_INVALID_DEVICEID (-20100)     /* the template or ID names no camera of ours */
+#define CL_ERR_INVALID_COOKIE (-20103)       /* no connection with that cookie (or it was disconnected) */
+#define CL_ERR_PENDING_WRITE (-10030)        /* never returned: every write completes in its call */
+#define CL_ERR_PARAM_NOT_SUPPORTED (-10034)  /* clpGetParam/clpSetParam: no such parameter */
 #define CLP_ERR_NO_CAMERA (-10200)            /* the port answered no information block */
 #define CLP_ERR_WRONG_SIGNATURE (-10201)      /* a full reply without the information block's signature */
 #define CLP_ERR_SHORT_REPLY (-10202)          /* the information block reply was cut short */

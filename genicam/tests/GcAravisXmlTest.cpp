@@ -1,15 +1,14 @@
 // The GenApi description as an engine we did not write reads it: Aravis parses it, finds every
 // feature of the table under its category with the documented node type and access, reads the
-// texts the driver gives; and the file is well-formed XML to xmllint.
+// texts the driver gives; and the file follows the GenApi schema as Aravis's validator reads it.
 #include "GcAravisDevice.h"
 #include "GcFeatureMap.h"
 #include "GcTestRig.h"
 #include "GcXml.h"
-#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -79,19 +78,76 @@ TEST(GcAravisXml, EveryFeatureIsReachableWithItsTypeAndAccess)
         EXPECT_STREQ(t.text, text) << t.feature;
     }
 
+    // A maximum that follows another feature is the engine's pMax, read afresh: setting the
+    // feature it follows moves it.
+    const struct {
+        const char* set;
+        int64_t value;
+        const char* watched;
+        int64_t maxBefore;
+        int64_t maxAfter;
+    } kFollowing[] = {
+        {"AcquisitionFramePeriod", 20000, "ExposureTime", 9999, 19999},
+        {"OffsetY", 100, "Height", 1728, 1628},
+    };
+    for (const auto& f : kFollowing) {
+        SCOPED_TRACE(std::string(f.watched) + " after " + f.set);
+        ArvGcInteger* watched = ARV_GC_INTEGER(arv_gc_get_node(gc, f.watched));
+        GError* error = nullptr;
+        EXPECT_EQ(f.maxBefore, arv_gc_integer_get_max(watched, &error));
+        arv_gc_integer_set_value(ARV_GC_INTEGER(arv_gc_get_node(gc, f.set)), f.value, &error);
+        EXPECT_EQ(f.maxAfter, arv_gc_integer_get_max(watched, &error));
+        ASSERT_EQ(nullptr, error) << error->message;
+    }
+
     g_object_unref(gc);
     g_object_unref(device);
     EXPECT_EQ(CL_ERR_NO_ERR, rig.Library().Disconnect(cookie));
 }
 
-// No GenApi 1.1 schema file is at hand offline: xmllint checks that the file is well-formed, and
-// the test above that an independent GenApi engine takes it.
-TEST(GcAravisXml, TheDescriptionIsWellFormedXml)
+// The description against the GenApi 1.1 schema's node types it uses (genapi-1.1-subset.xsd),
+// through Aravis's schema validator. The mutations show that the schema refuses what a GenApi
+// engine would trip over: a register without its port, a pointer to no node, an access mode or
+// an element order the standard does not know, and a name given twice.
+TEST(GcAravisXml, TheDescriptionFollowsTheSchema)
 {
-    TestFolder folder;
-    const std::string path = folder.PathOf("torvik.xml");
-    ASSERT_TRUE(WriteFileText(path, GcMakeXml()));
-    EXPECT_EQ(0, std::system(("xmllint --noout '" + path + "'").c_str()));
+    ArvXmlSchema* schema = arv_xml_schema_new_from_path(KV_GENAPI_SCHEMA);
+    ASSERT_NE(nullptr, schema) << KV_GENAPI_SCHEMA;
+    const std::string xml = GcMakeXml();
+    const auto valid = [schema](const std::string& text, std::string* why) {
+        int line = 0;
+        int column = 0;
+        GError* error = nullptr;
+        const bool ok = arv_xml_schema_validate(schema, text.data(), text.size(), &line, &column, &error);
+        if (error != nullptr) {
+            *why = std::string(error->message) + " at line " + std::to_string(line);
+            g_error_free(error);
+        }
+        return ok;
+    };
+    std::string why;
+    EXPECT_TRUE(valid(xml, &why)) << why;
+
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+    } kBroken[] = {
+        {"a register without its port", "    <pPort>Device</pPort>\n", ""},
+        {"a maximum that names no node", "<pMax>ExposureTimeMax</pMax>", "<pMax>ExposureTimeTop</pMax>"},
+        {"an access mode of no kind", "<AccessMode>RO</AccessMode>", "<AccessMode>R</AccessMode>"},
+        {"the unit before the value", "    <pValue>ExposureTimeReg</pValue>\n", "    <Unit>us</Unit>\n"},
+        {"a name given twice", "  <Port Name=\"Device\" NameSpace=\"Standard\"/>\n",
+         "  <Port Name=\"Device\" NameSpace=\"Standard\"/>\n  <Port Name=\"Device\" NameSpace=\"Standard\"/>\n"},
+    };
+    for (const auto& b : kBroken) {
+        std::string broken = xml;
+        const size_t at = broken.find(b.from);
+        ASSERT_NE(std::string::npos, at) << b.what;
+        broken.replace(at, std::strlen(b.from), b.to);
+        EXPECT_FALSE(valid(broken, &why)) << b.what;
+    }
+    g_object_unref(schema);
 }
 
 } // namespace

@@ -4,14 +4,18 @@ library's register map, with the exit codes of every subcommand."""
 from __future__ import annotations
 
 import subprocess
+from pathlib import Path
 from typing import Any
 
+# The GenApi 1.1 node types the description uses, as the library's own tests validate it.
+SCHEMA = Path(__file__).resolve().parents[2] / "genicam" / "tests" / "genapi-1.1-subset.xsd"
 
-def test_description_is_well_formed(kit: Any, kvtool: Any, folders: Any) -> None:
+
+def test_description_follows_the_schema(kit: Any, kvtool: Any, folders: Any) -> None:
     xml = folders.work / "torvik.xml"
     result = kvtool("genicam", "xml", kit.path(xml))
     assert result.code == 0, result.text
-    subprocess.run(["xmllint", "--noout", str(xml)], check=True)
+    subprocess.run(["xmllint", "--noout", "--schema", str(SCHEMA), str(xml)], check=True)
     assert b'Name="ExposureTime"' in xml.read_bytes()
 
 

@@ -63,11 +63,11 @@ typedef struct ISerial ISerial;
  * reference documentation lists, since a runtime compares statuses with them. It gave no values
  * for the two after them; they are to be compared with the interface's header when a licensed
  * copy is at hand. */
-#define CL_ERR_INVALID_PTR (-10011)          /* a pointer argument is null */
-#define CL_ERR_INVALID_DEVICEID (-20100)     /* the template or ID names no camera of ours */
-#define CL_ERR_INVALID_COOKIE (-20103)       /* no connection with that cookie (or it was disconnected) */
-#define CL_ERR_PENDING_WRITE (-10030)        /* never returned: every write completes in its call */
-#define CL_ERR_PARAM_NOT_SUPPORTED (-10034)  /* clpGetParam/clpSetParam: no such parameter */
+#define CL_ERR_INVALID_PTR (-10011)           /* a pointer argument is null */
+#define CL_ERR_INVALID_DEVICEID (-20100)      /* the template or ID names no camera of ours */
+#define CL_ERR_INVALID_COOKIE (-20103)        /* no connection with that cookie (or it was disconnected) */
+#define CL_ERR_PENDING_WRITE (-10030)         /* never returned: every write completes in its call */
+#define CL_ERR_PARAM_NOT_SUPPORTED (-10034)   /* clpGetParam/clpSetParam: no such parameter */
 #define CLP_ERR_NO_CAMERA (-10200)            /* the port answered no information block */
 #define CLP_ERR_WRONG_SIGNATURE (-10201)      /* a full reply without the information block's signature */
 #define CLP_ERR_SHORT_REPLY (-10202)          /* the information block reply was cut short */

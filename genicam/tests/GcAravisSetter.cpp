@@ -46,12 +46,17 @@ public:
             arv_gc_integer_set_value(ARV_GC_INTEGER(node), value, &error);
         else
             return -1;
-        if (error == nullptr)
-            return 0;
-        const bool ours = error->domain == g_quark_from_static_string("clprotocol");
-        const int32_t status = ours ? error->code : -1;
-        g_error_free(error);
-        return status;
+        return GcStatus(error);
+    }
+
+    int32_t SetBytes(const std::string& feature, const std::vector<uint8_t>& bytes) override
+    {
+        ArvGcNode* node = m_gc != nullptr ? arv_gc_get_node(m_gc, feature.c_str()) : nullptr;
+        if (node == nullptr || !ARV_IS_GC_REGISTER(node))
+            return -1;
+        GError* error = nullptr;
+        arv_gc_register_set(ARV_GC_REGISTER(node), bytes.data(), bytes.size(), &error);
+        return GcStatus(error);
     }
 
     bool Get(const std::string& feature, int64_t* value) override
@@ -69,6 +74,18 @@ public:
     }
 
 private:
+    // The library's status of a refused access (or -1 for a failure of another kind); 0 without
+    // an error. Frees the error.
+    static int32_t GcStatus(GError* error)
+    {
+        if (error == nullptr)
+            return 0;
+        const bool ours = error->domain == g_quark_from_static_string("clprotocol");
+        const int32_t status = ours ? error->code : -1;
+        g_error_free(error);
+        return status;
+    }
+
     ArvDevice* m_device = nullptr;
     ArvGc* m_gc = nullptr;
 };

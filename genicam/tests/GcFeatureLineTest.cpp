@@ -2,6 +2,7 @@
 // puts there, and a refused value puts none: one session through the driver's exports, one
 // through the CLProtocol library (natively driven by Aravis's GenApi engine), on the same
 // simulated camera, given the same settings in the same order.
+#include "GcFeatureMap.h"
 #include "GcFeatureSetter.h"
 #include "GcTestRig.h"
 #include "Kvcore.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,11 +36,30 @@ struct GcCase {
     int64_t value;
     std::function<KvStatus(KvCameraHandle)> kvCall; // what the driver's API does for it
     GcOutcome outcome;
+    const std::vector<uint8_t>* bytes = nullptr; // a Register feature's bytes, instead of value
 };
 
 KvStatus Param(KvCameraHandle camera, int32_t id, uint32_t value)
 {
     return KvSetParameter(camera, id, value, 0);
+}
+
+// Rows 100 to 199 of the register's room for the tallest sensor; the driver takes the buffer's
+// address as valueHigh:value.
+std::vector<uint8_t> GcRowMask()
+{
+    std::vector<uint8_t> mask(GC_ROW_MASK_BYTES, 0);
+    for (size_t row = 100; row < 200; ++row)
+        mask[row] = 1;
+    return mask;
+}
+const std::vector<uint8_t> kRowMask = GcRowMask();
+
+KvStatus RowMask(KvCameraHandle camera)
+{
+    const uint64_t address = reinterpret_cast<uintptr_t>(kRowMask.data());
+    return KvSetParameter(camera, KV_PARAM_ROW_MASK, static_cast<uint32_t>(address),
+                          static_cast<uint32_t>(address >> 32));
 }
 
 // In order: each case starts from the state the ones above left. The class-2 camera has firmware
@@ -63,6 +84,7 @@ const std::vector<GcCase> kCases = {
     {"TriggerInCfg", 2, [](KvCameraHandle c) { return Param(c, KV_PARAM_TRIGGER_IN_CFG, 2); }, kSends},
     {"PostTriggerFrame", 256, [](KvCameraHandle c) { return Param(c, KV_PARAM_POST_TRIGGER_FRAME, 256); }, kStores},
     {"ROIMode", 1, [](KvCameraHandle c) { return Param(c, KV_PARAM_ROI_MODE, 1); }, kSends},
+    {"RowMask", 0, RowMask, kSends, &kRowMask},
     {"AcquisitionStart", 1, [](KvCameraHandle c) { return KvSendCommand(c, KV_CMD_START); }, kSends},
     {"TriggerSoftware", 1, [](KvCameraHandle c) { return KvSendCommand(c, KV_CMD_TRIGGER); }, kSends},
     {"AcquisitionStop", 1, [](KvCameraHandle c) { return KvSendCommand(c, KV_CMD_STOP); }, kSends},
@@ -96,7 +118,8 @@ TEST(GcFeatureLine, EachFeatureSendsWhatItsDriverCallSends)
         const size_t gcFirst = rig.Sim().RegisterWrites(GC_PORT_CLASS2).size();
         const size_t gcCommands = rig.Sim().Commands(GC_PORT_CLASS2).size();
         const uint32_t lineWrites = line.writes;
-        EXPECT_EQ(refused ? CLP_ERR_VALUE_REFUSED : 0, setter->Set(c.feature, c.value));
+        EXPECT_EQ(refused ? CLP_ERR_VALUE_REFUSED : 0,
+                  c.bytes != nullptr ? setter->SetBytes(c.feature, *c.bytes) : setter->Set(c.feature, c.value));
         EXPECT_EQ(kvWrites, GcWrites(rig.Sim().RegisterWrites(GC_PORT_CLASS2), gcFirst));
         EXPECT_EQ(kvCommandCount, rig.Sim().Commands(GC_PORT_CLASS2).size() - gcCommands);
         if (c.outcome == kSends)

@@ -20,6 +20,15 @@ public:
                               f->type == GcNodeType::Command ? 1u : static_cast<uint32_t>(value));
     }
 
+    int32_t SetBytes(const std::string& feature, const std::vector<uint8_t>& bytes) override
+    {
+        const GcFeature* f = GcFindFeature(feature.c_str());
+        if (f == nullptr)
+            return -1;
+        return m_library.WriteRegister(&m_line, m_cookie, f->address, reinterpret_cast<const CLINT8*>(bytes.data()),
+                                       static_cast<CLINT64>(bytes.size()), 1000);
+    }
+
     // A feature's value, or its limits as the XML names them ("ExposureTimeMax").
     bool Get(const std::string& feature, int64_t* value) override
     {

@@ -106,12 +106,16 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
         text_of(browser, "command-result", f"{command} sent.")
     assert served.serial_trace()[trace_before:].count(": write register ") >= 3
 
+    # No view of a frame before a frame was corrected.
+    assert not browser.find_element(By.ID, "frames").is_displayed()
     Select(browser.find_element(By.ID, "raw-file")).select_by_value("frame.raw")
     browser.find_element(By.ID, "correction-window").send_keys("0,0,64,16")
     browser.find_element(By.ID, "correction-output").clear()
     browser.find_element(By.ID, "correction-output").send_keys("frame.png")
     browser.find_element(By.CSS_SELECTOR, "#correction-form button[type=submit]").click()
+    # The camera has no calibration file: the panel says so, in the words of kvtool correct.
     text_of(browser, "correction-result", "Written: ")
+    assert "no calibration file" in browser.find_element(By.ID, "correction-result").text
     # Both views drawn, with the histogram of every grey level of the frame.
     wait(browser, 30).until(
         lambda b: b.find_element(By.ID, "raw-histogram").get_attribute("data-levels") == "251" and

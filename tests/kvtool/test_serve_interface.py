@@ -131,15 +131,18 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
     assert served.stop() == 0
     # Closing wrote the configuration file of each camera opened.
     assert sorted(p.name for p in served.folders.config.iterdir()) == ["0000100001.xml", "0000200001.xml"]
+    assert "<Gain>2</Gain>" in (served.folders.config / "0000100001.xml").read_text()
 
 
 def test_ctrl_c_closes_the_cameras(kit: Any, served: Server) -> None:  # noqa: F811
-    if kit.name == "windows":
-        pytest.skip("a signal reaches a Windows program under Wine differently; POST /api/shutdown is tested")
+    """Both kits: Wine hands a SIGINT of a console program to its console control handlers, as
+    Windows does a Ctrl-C."""
     assert served.request("POST", "/api/cameras/0/parameters", {"Gain": 1})[0] == 200
     served.process.send_signal(signal.SIGINT)
     assert served.process.wait(timeout=60) == 0
     assert [p.name for p in served.folders.config.iterdir()] == ["0000200001.xml"]
+    # Closed, not merely ended: the file holds the value set.
+    assert "<Gain>1</Gain>" in (served.folders.config / "0000200001.xml").read_text()
     assert "every camera closed" in served.text()
 
 

@@ -18,10 +18,12 @@ import pytest
 
 REPOSITORY = Path(__file__).resolve().parents[2]
 
-# The simulated camera's two default cameras, with its serial trace switched on: what the cameras
-# received is read from it.
+# The simulated camera's two default cameras, with its serial trace and its state dump switched
+# on: what the cameras received is read from the trace, and the dump written when a camera is
+# closed holds its registers, EEPROM and the counts of everything it received.
 SIMULATED_INI = """[device]
 trace = sim-trace.txt
+state_dump = sim-state.txt
 [port0]
 camera = class2
 camera_number = 200001
@@ -114,6 +116,10 @@ class Server:
     def serial_trace(self) -> str:
         trace = self.folders.serial / "sim-trace.txt"
         return trace.read_text(errors="replace") if trace.exists() else ""
+
+    def state_dump(self) -> str:
+        """The simulated cameras' state as the last close of a port left it."""
+        return (self.folders.serial / "sim-state.txt").read_text(errors="replace")
 
     def stop(self) -> int:
         if self.process.poll() is None:

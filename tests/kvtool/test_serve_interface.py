@@ -70,19 +70,32 @@ def changes_sent(trace: str) -> list[str]:
     return [line for line in trace.splitlines() if any(change in line for change in CHANGES_SENT)]
 
 
+def closed_camera_state(server: Server) -> str:
+    """Closes camera 0 and returns the simulated cameras' state dump its close wrote."""
+    assert server.request("POST", "/api/cameras/0/close", {}) == (200, {"closed": True})
+    return server.state_dump()
+
+
 def test_refused_requests_change_nothing(kit: Any, served: Server) -> None:  # noqa: F811
     frame_file(served)
+    # The camera as an open and a close leave it, and again with every refusal in between: the
+    # simulated camera's own record (registers, EEPROM, counts of what it received) is the same.
     before = values(served)  # opens camera 0
-    trace_before = served.serial_trace()
+    untouched = closed_camera_state(served)
+    assert values(served) == before  # opens it again
+    sent = []
     for method, path, body, headers, token, status, message in REFUSALS:
         given = {name: value.replace("PORT", str(served.port)) for name, value in headers.items()}
         if body == {"camera": 0, "raw": "ABSOLUTE", "output": "o.png"}:
             body = dict(body, raw=kit.path(served.folders.work / "frame.raw"))
         raw = body if isinstance(body, bytes) else None
+        trace_before = len(served.serial_trace())
         got, answer = served.request(method, path, None if raw else body, given, token=token, raw=raw)
         assert (got, message in answer.get("error", "")) == (status, True), (method, path, body, answer)
-    assert changes_sent(served.serial_trace()[len(trace_before):]) == []
+        sent += [(method, path, line) for line in changes_sent(served.serial_trace()[trace_before:])]
+    assert sent == []
     assert values(served) == before
+    assert closed_camera_state(served) == untouched
     assert not (served.files / "o.png").exists()
     assert served.stop() == 0
 

@@ -121,6 +121,12 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
     assert (status, info["cameraNumber"], info["width"], info["height"]) == (200, 100001, 1280, 1024)
     status, eeprom = served.request("GET", "/api/cameras/1/eeprom")
     assert (status, len(eeprom["hex"]), eeprom["signatureProblem"]) == (200, 1024, None)
+    # Programming with the confirmation reaches the camera: a byte of the block's spare area, read
+    # back from the camera.
+    block = eeprom["hex"][:2 * 256] + "a5" + eeprom["hex"][2 * 257:]
+    assert served.request("POST", "/api/cameras/1/eeprom", {"hex": block, "confirm": "program"}) == \
+        (200, {"bytesProgrammed": 512})
+    assert served.request("GET", "/api/cameras/1/eeprom")[1]["hex"] == block
 
     job = served.job(served.request("POST", "/api/corrections", {"cameraNumber": 4790, "sensorVariant": 2,
                                                                   "raw": "frame.raw", "output": "frame.png",

@@ -34,11 +34,13 @@ camera_number = 100001
 
 
 class Server:
-    def __init__(self, kit: Any, folders: Any, *options: str, files: bool = True) -> None:
+    def __init__(self, kit: Any, folders: Any, *options: str, files: bool = True, device: str = "") -> None:
+        """device: more lines of the simulated camera's [device] section."""
         self.kit = kit
         self.folders = folders
         self.output = folders.work / "serve-output.txt"
-        (folders.serial / (kit.simulated.rsplit(".", 1)[0] + ".ini")).write_text(SIMULATED_INI)
+        (folders.serial / (kit.simulated.rsplit(".", 1)[0] + ".ini")).write_text(
+            SIMULATED_INI.replace("[device]\n", "[device]\n" + device, 1))
         self.files = folders.work / "files"
         self.files.mkdir(exist_ok=True)
         arguments = ["serve", "--port", "0", "--dir", kit.path(folders.serial), *options]

@@ -4,6 +4,8 @@ nothing on the camera, the work it does for requests it takes, and its shutdown.
 from __future__ import annotations
 
 import signal
+import time
+from concurrent.futures import ThreadPoolExecutor
 from typing import Any
 
 import pytest
@@ -151,6 +153,24 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
     # Closing wrote the configuration file of each camera opened.
     assert sorted(p.name for p in served.folders.config.iterdir()) == ["0000100001.xml", "0000200001.xml"]
     assert "<Gain>2</Gain>" in (served.folders.config / "0000100001.xml").read_text()
+
+
+def test_status_answers_while_a_camera_opens(kit: Any, folders: Any) -> None:
+    """At 9600 baud, with the line taking its real time, a camera opens in seconds: a status request
+    meanwhile answers with what the driver thread does instead of waiting for it."""
+    server = Server(kit, folders, "--baud", "1", device="wire_timing = on\n")
+    assert server.request("GET", "/api/cameras")[0] == 200
+    with ThreadPoolExecutor(1) as pool:
+        opening = pool.submit(server.request, "GET", "/api/cameras/0/info")
+        busy = ""
+        while busy != "reading camera 0's information" and not opening.done():
+            busy = server.request("GET", "/api/server")[1]["busy"]
+            time.sleep(0.05)
+        assert server.request("GET", "/api/cameras/1/status") == \
+            (200, {"status": None, "stale": True, "busy": "reading camera 0's information"})
+        assert opening.result()[0] == 200
+    assert server.request("GET", "/api/cameras/1/status") == (200, {"status": 0, "stale": False})
+    assert server.stop() == 0
 
 
 def test_ctrl_c_closes_the_cameras(kit: Any, served: Server) -> None:  # noqa: F811

@@ -85,7 +85,7 @@ def test_refused_requests_change_nothing(kit: Any, served: Server) -> None:  # n
     before = values(served)  # opens camera 0
     untouched = closed_camera_state(served)
     assert values(served) == before  # opens it again
-    sent = []
+    sent: list[tuple[str, str, str]] = []
     for method, path, body, headers, token, status, message in REFUSALS:
         given = {name: value.replace("PORT", str(served.port)) for name, value in headers.items()}
         if body == {"camera": 0, "raw": "ABSOLUTE", "output": "o.png"}:

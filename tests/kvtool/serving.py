@@ -18,10 +18,12 @@ import pytest
 
 REPOSITORY = Path(__file__).resolve().parents[2]
 
-# The simulated camera's two default cameras, with its serial trace switched on: what the cameras
-# received is read from it.
+# The simulated camera's two default cameras, with its serial trace and its state dump switched
+# on: what the cameras received is read from the trace, and the dump written when a camera is
+# closed holds its registers, EEPROM and the counts of everything it received.
 SIMULATED_INI = """[device]
 trace = sim-trace.txt
+state_dump = sim-state.txt
 [port0]
 camera = class2
 camera_number = 200001
@@ -32,11 +34,13 @@ camera_number = 100001
 
 
 class Server:
-    def __init__(self, kit: Any, folders: Any, *options: str, files: bool = True) -> None:
+    def __init__(self, kit: Any, folders: Any, *options: str, files: bool = True, device: str = "") -> None:
+        """device: more lines of the simulated camera's [device] section."""
         self.kit = kit
         self.folders = folders
         self.output = folders.work / "serve-output.txt"
-        (folders.serial / (kit.simulated.rsplit(".", 1)[0] + ".ini")).write_text(SIMULATED_INI)
+        (folders.serial / (kit.simulated.rsplit(".", 1)[0] + ".ini")).write_text(
+            SIMULATED_INI.replace("[device]\n", "[device]\n" + device, 1))
         self.files = folders.work / "files"
         self.files.mkdir(exist_ok=True)
         arguments = ["serve", "--port", "0", "--dir", kit.path(folders.serial), *options]
@@ -114,6 +118,10 @@ class Server:
     def serial_trace(self) -> str:
         trace = self.folders.serial / "sim-trace.txt"
         return trace.read_text(errors="replace") if trace.exists() else ""
+
+    def state_dump(self) -> str:
+        """The simulated cameras' state as the last close of a port left it."""
+        return (self.folders.serial / "sim-state.txt").read_text(errors="replace")
 
     def stop(self) -> int:
         if self.process.poll() is None:

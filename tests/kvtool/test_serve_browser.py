@@ -86,9 +86,10 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
 
     buttons = wait(browser, 60).until(lambda b: b.find_elements(By.CSS_SELECTOR, "#camera-list button"))
     assert [b.text.split(":")[0] for b in buttons] == ["Camera 0", "Camera 1"]
-    buttons[1].click()
+    buttons[1].send_keys(Keys.ENTER)  # every control is reached and worked with the keyboard
     wait(browser, 60).until(lambda b: b.find_elements(By.ID, "parameter-Exposure"))
     text_of(browser, "status", "status bit ")
+    text_of(browser, "info-table", "cameraNumber 100001")
 
     set_parameter(browser, "Exposure", "1500")
     text_of(browser, "parameter-result", "Exposure set to 1500.")
@@ -102,16 +103,24 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
 
     trace_before = len(served.serial_trace())
     for command in ("start", "trigger", "stop"):
-        browser.find_element(By.CSS_SELECTOR, f"[data-command='{command}']").click()
+        browser.find_element(By.CSS_SELECTOR, f"[data-command='{command}']").send_keys(Keys.ENTER)
         text_of(browser, "command-result", f"{command} sent.")
     assert served.serial_trace()[trace_before:].count(": write register ") >= 3
 
+    browser.find_element(By.ID, "selftest").send_keys(Keys.ENTER)
+    checks = text_of(browser, "selftest-table", "PASS signature")
+    assert "FAIL" not in checks and "PASS readback" in checks
+
+    # No view of a frame before a frame was corrected.
+    assert not browser.find_element(By.ID, "frames").is_displayed()
     Select(browser.find_element(By.ID, "raw-file")).select_by_value("frame.raw")
     browser.find_element(By.ID, "correction-window").send_keys("0,0,64,16")
     browser.find_element(By.ID, "correction-output").clear()
     browser.find_element(By.ID, "correction-output").send_keys("frame.png")
     browser.find_element(By.CSS_SELECTOR, "#correction-form button[type=submit]").click()
+    # The camera has no calibration file: the panel says so, in the words of kvtool correct.
     text_of(browser, "correction-result", "Written: ")
+    assert "no calibration file" in browser.find_element(By.ID, "correction-result").text
     # Both views drawn, with the histogram of every grey level of the frame.
     wait(browser, 30).until(
         lambda b: b.find_element(By.ID, "raw-histogram").get_attribute("data-levels") == "251" and
@@ -143,3 +152,18 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
     browser.find_element(By.ID, "shutdown").click()
     assert served.process.wait(timeout=120) == 0
     assert sorted(p.name for p in served.folders.config.iterdir()) == ["0000100001.xml"]
+
+
+def test_no_camera_found(kit: Any, folders: Any, browser: Any) -> None:
+    """A serial folder without a library: the panel says no camera was found, and why, in the
+    doctor's words."""
+    (folders.serial / kit.simulated).unlink()
+    server = Server(kit, folders)
+    browser.kit = kit
+    browser.get(f"http://127.0.0.1:{server.port}/?token={server.token}")
+    report = text_of(browser, "doctor-report", "It holds no Camera Link serial library.")
+    assert report.startswith(f"Serial folder {kit.path(folders.serial)} (the --dir option).")
+    assert browser.find_element(By.ID, "no-camera").is_displayed()
+    assert browser.find_elements(By.CSS_SELECTOR, "#camera-list button") == []
+    shot(browser, kit, "no-camera")
+    assert server.stop() == 0

@@ -4,6 +4,8 @@ nothing on the camera, the work it does for requests it takes, and its shutdown.
 from __future__ import annotations
 
 import signal
+import time
+from concurrent.futures import ThreadPoolExecutor
 from typing import Any
 
 import pytest
@@ -37,6 +39,11 @@ REFUSALS = [
      "Exposure=999999 refused: the value must lie in 1.."),
     ("POST", "/api/cameras/0/commands/jump", {}, {}, True, 404, "unknown command 'jump'"),
     ("POST", "/api/cameras/0/parameters", b"[" + b"1," * 40000 + b"1]", {}, True, 413, "larger than this server"),
+    ("POST", "/api/cameras/0/parameters", {f"Gain{i}": 1 for i in range(65)}, {}, True, 400,
+     "at most 64 parameters per request"),
+    ("POST", "/api/cameras/0/parameters", {"RowMask": "1," * 9000}, {}, True, 400, "RowMask takes a whole number"),
+    ("POST", "/api/cameras/0/parameters", b"0\r\n\r\n", {"Transfer-Encoding": "chunked"}, True, 411,
+     "chunked bodies are not taken"),
     ("POST", "/api/cameras/0/eeprom", {"hex": "00" * 512}, {}, True, 400, "\"confirm\": \"program\""),
     ("POST", "/api/cameras/0/eeprom", {"hex": "00" * 512, "confirm": "program"}, {}, True, 400,
      "not an information block"),
@@ -70,19 +77,32 @@ def changes_sent(trace: str) -> list[str]:
     return [line for line in trace.splitlines() if any(change in line for change in CHANGES_SENT)]
 
 
+def closed_camera_state(server: Server) -> str:
+    """Closes camera 0 and returns the simulated cameras' state dump its close wrote."""
+    assert server.request("POST", "/api/cameras/0/close", {}) == (200, {"closed": True})
+    return server.state_dump()
+
+
 def test_refused_requests_change_nothing(kit: Any, served: Server) -> None:  # noqa: F811
     frame_file(served)
+    # The camera as an open and a close leave it, and again with every refusal in between: the
+    # simulated camera's own record (registers, EEPROM, counts of what it received) is the same.
     before = values(served)  # opens camera 0
-    trace_before = served.serial_trace()
+    untouched = closed_camera_state(served)
+    assert values(served) == before  # opens it again
+    sent: list[tuple[str, str, str]] = []
     for method, path, body, headers, token, status, message in REFUSALS:
         given = {name: value.replace("PORT", str(served.port)) for name, value in headers.items()}
         if body == {"camera": 0, "raw": "ABSOLUTE", "output": "o.png"}:
             body = dict(body, raw=kit.path(served.folders.work / "frame.raw"))
         raw = body if isinstance(body, bytes) else None
+        trace_before = len(served.serial_trace())
         got, answer = served.request(method, path, None if raw else body, given, token=token, raw=raw)
         assert (got, message in answer.get("error", "")) == (status, True), (method, path, body, answer)
-    assert changes_sent(served.serial_trace()[len(trace_before):]) == []
+        sent += [(method, path, line) for line in changes_sent(served.serial_trace()[trace_before:])]
+    assert sent == []
     assert values(served) == before
+    assert closed_camera_state(served) == untouched
     assert not (served.files / "o.png").exists()
     assert served.stop() == 0
 
@@ -108,6 +128,12 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
     assert (status, info["cameraNumber"], info["width"], info["height"]) == (200, 100001, 1280, 1024)
     status, eeprom = served.request("GET", "/api/cameras/1/eeprom")
     assert (status, len(eeprom["hex"]), eeprom["signatureProblem"]) == (200, 1024, None)
+    # Programming with the confirmation reaches the camera: a byte of the block's spare area, read
+    # back from the camera.
+    block = eeprom["hex"][:2 * 256] + "a5" + eeprom["hex"][2 * 257:]
+    assert served.request("POST", "/api/cameras/1/eeprom", {"hex": block, "confirm": "program"}) == \
+        (200, {"bytesProgrammed": 512})
+    assert served.request("GET", "/api/cameras/1/eeprom")[1]["hex"] == block
 
     job = served.job(served.request("POST", "/api/corrections", {"cameraNumber": 4790, "sensorVariant": 2,
                                                                   "raw": "frame.raw", "output": "frame.png",
@@ -131,15 +157,36 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
     assert served.stop() == 0
     # Closing wrote the configuration file of each camera opened.
     assert sorted(p.name for p in served.folders.config.iterdir()) == ["0000100001.xml", "0000200001.xml"]
+    assert "<Gain>2</Gain>" in (served.folders.config / "0000100001.xml").read_text()
+
+
+def test_status_answers_while_a_camera_opens(kit: Any, folders: Any) -> None:
+    """At 9600 baud, with the line taking its real time, a camera opens in seconds: a status request
+    meanwhile answers with what the driver thread does instead of waiting for it."""
+    server = Server(kit, folders, "--baud", "1", device="wire_timing = on\n")
+    assert server.request("GET", "/api/cameras")[0] == 200
+    with ThreadPoolExecutor(1) as pool:
+        opening = pool.submit(server.request, "GET", "/api/cameras/0/info")
+        busy = ""
+        while busy != "reading camera 0's information" and not opening.done():
+            busy = server.request("GET", "/api/server")[1]["busy"]
+            time.sleep(0.05)
+        assert server.request("GET", "/api/cameras/1/status") == \
+            (200, {"status": None, "stale": True, "busy": "reading camera 0's information"})
+        assert opening.result()[0] == 200
+    assert server.request("GET", "/api/cameras/1/status") == (200, {"status": 0, "stale": False})
+    assert server.stop() == 0
 
 
 def test_ctrl_c_closes_the_cameras(kit: Any, served: Server) -> None:  # noqa: F811
-    if kit.name == "windows":
-        pytest.skip("a signal reaches a Windows program under Wine differently; POST /api/shutdown is tested")
+    """Both kits: Wine hands a SIGINT of a console program to its console control handlers, as
+    Windows does a Ctrl-C."""
     assert served.request("POST", "/api/cameras/0/parameters", {"Gain": 1})[0] == 200
     served.process.send_signal(signal.SIGINT)
     assert served.process.wait(timeout=60) == 0
     assert [p.name for p in served.folders.config.iterdir()] == ["0000200001.xml"]
+    # Closed, not merely ended: the file holds the value set.
+    assert "<Gain>1</Gain>" in (served.folders.config / "0000200001.xml").read_text()
     assert "every camera closed" in served.text()
 
 

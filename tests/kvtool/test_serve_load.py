@@ -4,6 +4,7 @@ server stays up, and its memory does not grow from one round to the next."""
 
 from __future__ import annotations
 
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -12,7 +13,8 @@ from typing import Any
 from serving import Server, served  # noqa: F401  the fixture
 
 CLIENTS = 16
-POLLS = 25  # per client and round
+POLLS = 25  # per client and round at least; every client polls on until the round's jobs have ended
+MOST_POLLS = 2000  # per client and round: the bound
 JOBS = 4  # whole-frame corrections per round, for camera 4790, which has no calibration file
 
 
@@ -23,18 +25,32 @@ def resident_kib(pid: int) -> int:
     raise AssertionError("no VmRSS")
 
 
-def poll(server: Server) -> list[int]:
-    return [server.request("GET", "/api/cameras/1/status")[0] for _ in range(POLLS)]
+def poll(server: Server, jobs_ended: threading.Event) -> list[int]:
+    """The status, again and again, for as long as the jobs run: the polls overlap the corrections
+    however fast these are."""
+    statuses: list[int] = []
+    while len(statuses) < POLLS or (not jobs_ended.is_set() and len(statuses) < MOST_POLLS):
+        statuses.append(server.request("GET", "/api/cameras/1/status")[0])
+    return statuses
 
 
 def one_round(server: Server, number: int) -> None:
     jobs = [server.request("POST", "/api/corrections", {"cameraNumber": 4790, "sensorVariant": 1, "raw": "full.raw",
                                                         "output": f"full-{number}-{i}.png"}) for i in range(JOBS)]
-    with ThreadPoolExecutor(CLIENTS) as pool:
-        answers = [status for statuses in pool.map(lambda _: poll(server), range(CLIENTS)) for status in statuses]
-    assert answers == [200] * (CLIENTS * POLLS)
-    for started in jobs:
-        assert server.job(started)["state"] == "done"
+    jobs_ended = threading.Event()
+
+    def states() -> list[str]:
+        try:
+            return [server.job(started)["state"] for started in jobs]
+        finally:
+            jobs_ended.set()
+
+    with ThreadPoolExecutor(CLIENTS + 1) as pool:
+        ended = pool.submit(states)
+        polled = [pool.submit(poll, server, jobs_ended) for _ in range(CLIENTS)]
+        answers = [status for client in polled for status in client.result()]
+        assert ended.result() == ["done"] * JOBS
+    assert set(answers) == {200}, sorted(set(answers))
 
 
 def test_status_polls_during_corrections(kit: Any, served: Server) -> None:  # noqa: F811

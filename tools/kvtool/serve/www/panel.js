@@ -316,7 +316,9 @@ async function correct(event) {
     const job = await followJob(started.job, (j) => { progress.value = j.progress; });
     if (job.state !== 'done') throw new Error(job.error);
     result.className = 'ok';
-    result.textContent = `Written: ${job.result.output} (${job.result.applied}).`;
+    // "no calibration map applied (see the warning)": the warning is shown with it.
+    result.textContent = `Written: ${job.result.output} (${job.result.applied}).` +
+      (job.result.warnings ? '\n' + job.result.warnings.trim() : '');
     $('frames').hidden = false;
     await showFrame(job.id, 'corrected');
     if (job.files && job.files.raw) await showFrame(job.id, 'raw');
@@ -349,7 +351,8 @@ async function exportRecording(event) {
     });
     if (job.state !== 'done') throw new Error(job.error);
     result.className = 'ok';
-    result.textContent = `Exported ${job.result.framesWritten} frames into ${job.result.output}.`;
+    result.textContent = `Exported ${job.result.framesWritten} frames into ${job.result.output}.` +
+      (job.result.warnings || []).map((warning) => '\n' + warning).join('');
   } catch (error) {
     result.className = 'refusal';
     result.textContent = 'Refused: ' + error.message;

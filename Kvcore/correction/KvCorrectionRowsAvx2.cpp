@@ -203,18 +203,39 @@ struct Avx2Rows {
     // the remainder less q, and only in the second case negative: its sign bit is the correction.
     // Both products stay below 2^16, and the difference in -256..255 reads right as 16-bit signed.
     // The byte pairs (o, 0xFF), (0, d) and (low, high) are -q, 256 d and the step.
-    template <bool kGain, bool kHigh>
-    KV_AVX2 static __m256i Offset16(__m256i differences, __m256i offsets, __m256i stepsLow, __m256i stepsHigh,
-                                    const uint16_t* gain)
+    struct Quotients {
+        __m256i estimate, remainder;
+    };
+
+    template <bool kHigh>
+    KV_AVX2 static Quotients Quotient16(__m256i differences, __m256i offsets, __m256i stepsLow, __m256i stepsHigh)
     {
         const __m256i minusQ = Interleave(offsets, _mm256_set1_epi8(-1), kHigh);
         const __m256i numerator = Interleave(_mm256_setzero_si256(), differences, kHigh);
         const __m256i estimate = _mm256_mulhi_epu16(numerator, Interleave(stepsLow, stepsHigh, kHigh));
-        const __m256i remainder = _mm256_add_epi16(numerator, _mm256_mullo_epi16(estimate, minusQ));
-        __m256i t = _mm256_add_epi16(estimate, _mm256_srai_epi16(remainder, 15));
-        if (kGain)
-            t = Gain(t, GainHalf(gain, kHigh));
-        return t;
+        return {estimate, _mm256_add_epi16(numerator, _mm256_mullo_epi16(estimate, minusQ))};
+    }
+
+    // Without the gain stage the correction is made on bytes: every estimate is at most 255 (q = 256
+    // gives d exactly, and below it floor(256 d / q) + 1 <= 255), and a remainder keeps its sign
+    // through the signed pack, so one compare and one add correct 32 pixels.
+    KV_AVX2 static __m256i OffsetBytes(__m256i differences, __m256i offsets, __m256i stepsLow, __m256i stepsHigh)
+    {
+        const Quotients low = Quotient16<false>(differences, offsets, stepsLow, stepsHigh);
+        const Quotients high = Quotient16<true>(differences, offsets, stepsLow, stepsHigh);
+        const __m256i estimates = _mm256_packus_epi16(low.estimate, high.estimate);
+        const __m256i negative =
+            _mm256_cmpgt_epi8(_mm256_setzero_si256(), _mm256_packs_epi16(low.remainder, high.remainder));
+        return _mm256_add_epi8(estimates, negative);
+    }
+
+    // With it, the quotient is corrected in its 16-bit lanes before the gain.
+    template <bool kHigh>
+    KV_AVX2 static __m256i OffsetGain16(__m256i differences, __m256i offsets, __m256i stepsLow, __m256i stepsHigh,
+                                        const uint16_t* gain)
+    {
+        const Quotients q = Quotient16<kHigh>(differences, offsets, stepsLow, stepsHigh);
+        return Gain(_mm256_add_epi16(q.estimate, _mm256_srai_epi16(q.remainder, 15)), GainHalf(gain, kHigh));
     }
 
     template <bool kGain>
@@ -240,9 +261,12 @@ struct Avx2Rows {
                 __m256i high = _mm256_set1_epi8(1);
                 if (_mm256_movemask_epi8(offsets) != 0)
                     high = Load32(stepsHigh + c);
-                const uint16_t* g = kGain ? gain + c : nullptr;
-                store.Store(dst + c, _mm256_packus_epi16(Offset16<kGain, false>(differences, offsets, low, high, g),
-                                                         Offset16<kGain, true>(differences, offsets, low, high, g)));
+                if constexpr (kGain)
+                    store.Store(dst + c,
+                                _mm256_packus_epi16(OffsetGain16<false>(differences, offsets, low, high, gain + c),
+                                                    OffsetGain16<true>(differences, offsets, low, high, gain + c)));
+                else
+                    store.Store(dst + c, OffsetBytes(differences, offsets, low, high));
             });
         }
         OffsetRow<kGain>(src + k, dst + k, w - k, offset + k, kGain ? gain + k : nullptr);

@@ -1,5 +1,5 @@
 """kvtool sequence against copying the same bytes: 1,000 full variant-2 frames with flags 7 from a
-recording in the page cache to a TIFF in the page cache (a folder on tmpfs), with 1 and 2 threads.
+recording in the page cache to a TIFF in the page cache (a folder on tmpfs), with 1, 2 and 4 threads.
 Prints frames per second, the ratio of 2 threads to 1, the ratio of each run to a copy of the same
 bytes with the same threads (read every raw frame, write every output frame), and the peak memory
 of each run beside its bound. Figures, not a test: nothing here passes or fails.
@@ -90,7 +90,8 @@ def main() -> None:
         print(f"{'threads':>7} {'frames/s':>9} {'vs 1 thread':>11} {'copy frames/s':>13} {'time / copy':>11} "
               f"{'peak MB':>8} {'bound MB':>9}")
         one = None
-        for threads in (1, 2):
+        # Four threads on a machine of two cores show the memory bound, not a speed.
+        for threads in (1, 2, 4):
             best_run, best_copy, peak = None, None, 0
             for _ in range(3):  # the fastest of three: the machine is shared
                 seconds, kilobytes = run_kvtool(bin_dir / "kvtool", recording, out, threads, environment)
@@ -102,8 +103,8 @@ def main() -> None:
                 peak = max(peak, kilobytes)
             rate = frames / best_run
             one = rate if one is None else one
-            # A raw and a corrected frame per thread, and each thread's handle's maps.
-            bound = threads * (2 + MAPS_PER_HANDLE) * FRAME / 1e6
+            # Two frames more than threads, and each thread's handle's maps.
+            bound = (threads + 2 + threads * MAPS_PER_HANDLE) * FRAME / 1e6
             print(f"{threads:>7} {rate:>9.1f} {rate / one:>10.2f}x {frames / best_copy:>13.1f} "
                   f"{best_run / best_copy:>10.2f}x {peak / 1e3:>8.0f} {bound:>9.0f}")
 

@@ -1,4 +1,5 @@
-// What kvtool says and does differently per platform (its words, Ctrl-C, writes at an offset),
+// What kvtool says and does differently per platform (its words, Ctrl-C, reads and writes at an
+// offset),
 // so that every message names what the running system does. One implementation per platform; the
 // build picks the file.
 #ifndef KV_TOOL_PLATFORM_H
@@ -27,5 +28,9 @@ void KvToolCatchInterrupt(std::atomic<bool>* flag);
 // Writes size bytes at offset of an open file, from any thread at the same time as other such
 // writes (the stream's own position and buffer are not used). False with the system's reason.
 bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t size, std::string* reason);
+
+// Reads size bytes at offset of an open file, from any thread at the same time as other such
+// reads. False with the system's reason, or "the file ends first" when fewer bytes are there.
+bool KvToolReadAt(std::FILE* file, uint64_t offset, void* data, size_t size, std::string* reason);
 
 #endif

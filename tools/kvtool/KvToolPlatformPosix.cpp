@@ -1,4 +1,4 @@
-// kvtool's words, Ctrl-C and writes at an offset, for Linux.
+// kvtool's words, Ctrl-C and reads and writes at an offset, for Linux.
 #include "KvToolPlatform.h"
 
 #include <cerrno>
@@ -64,6 +64,24 @@ bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t si
         bytes += written;
         offset += static_cast<uint64_t>(written);
         size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool KvToolReadAt(std::FILE* file, uint64_t offset, void* data, size_t size, std::string* reason)
+{
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t got = pread(fileno(file), bytes, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            *reason = got < 0 ? std::strerror(errno) : "the file ends first";
+            return false;
+        }
+        bytes += got;
+        offset += static_cast<uint64_t>(got);
+        size -= static_cast<size_t>(got);
     }
     return true;
 }

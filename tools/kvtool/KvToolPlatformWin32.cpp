@@ -1,4 +1,4 @@
-// kvtool's words, Ctrl-C and writes at an offset, for Windows.
+// kvtool's words, Ctrl-C and reads and writes at an offset, for Windows.
 #include "KvToolPlatform.h"
 
 #include <io.h>
@@ -47,32 +47,79 @@ void KvToolCatchInterrupt(std::atomic<bool>* flag)
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
+namespace {
+
+// The system's words for the last error, without the closing full stop.
+std::string LastErrorText()
+{
+    DWORD error = GetLastError();
+    char text[256] = {};
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                       nullptr) == 0)
+        std::snprintf(text, sizeof text, "Windows error %lu", static_cast<unsigned long>(error));
+    std::string reason = text;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+        reason.pop_back();
+    return reason;
+}
+
+OVERLAPPED At(uint64_t offset)
+{
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+HANDLE HandleOf(std::FILE* file)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+// ReadFile and WriteFile take at most a DWORD's bytes at a time.
+DWORD Chunk(size_t size)
+{
+    return size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+}
+
+} // namespace
+
+// On a handle opened for synchronous use, ReadFile and WriteFile with an OVERLAPPED work at its
+// offset and return when done; the C library's own position is left alone.
 bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t size, std::string* reason)
 {
-    // On a handle opened for synchronous use, WriteFile with an OVERLAPPED writes at its offset
-    // and returns when done; the C library's own position is left alone.
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    HANDLE handle = HandleOf(file);
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        OVERLAPPED at = At(offset);
         DWORD written = 0;
-        if (!WriteFile(handle, bytes, chunk, &written, &at) || written == 0) {
-            DWORD error = GetLastError();
-            char text[256] = {};
-            if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                               sizeof text, nullptr) == 0)
-                std::snprintf(text, sizeof text, "Windows error %lu", static_cast<unsigned long>(error));
-            *reason = text;
-            while (!reason->empty() && (reason->back() == '\n' || reason->back() == '\r' || reason->back() == '.'))
-                reason->pop_back();
+        if (!WriteFile(handle, bytes, Chunk(size), &written, &at) || written == 0) {
+            *reason = LastErrorText();
             return false;
         }
         bytes += written;
         offset += written;
         size -= written;
+    }
+    return true;
+}
+
+bool KvToolReadAt(std::FILE* file, uint64_t offset, void* data, size_t size, std::string* reason)
+{
+    HANDLE handle = HandleOf(file);
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        OVERLAPPED at = At(offset);
+        DWORD got = 0;
+        // At the end of the file the read fails with ERROR_HANDLE_EOF, or reads nothing.
+        const bool read = ReadFile(handle, bytes, Chunk(size), &got, &at) != FALSE;
+        if (!read || got == 0) {
+            *reason = read || GetLastError() == ERROR_HANDLE_EOF ? "the file ends first" : LastErrorText();
+            return false;
+        }
+        bytes += got;
+        offset += got;
+        size -= got;
     }
     return true;
 }

@@ -55,28 +55,24 @@ std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format)
 }
 
 // The frames between the workers and the calling thread, under one lock. Each worker claims the
-// next frame, reads it into its own raw buffer, corrects it into its own output buffer and writes
-// it to its place in the output; the calling thread follows the frames done in frame order, for
-// the progress and for the count of frames a complete output holds.
+// next frame, reads it into a buffer, corrects it into another, gives the first back and writes
+// the corrected frame to its place in the output; the calling thread follows the frames done in
+// frame order, for the progress and for the count of frames a complete output holds. The buffers
+// are shared: however many workers run, the export holds at most two frames more than it has
+// workers (a worker needs two only while it corrects), so its memory stays (threads + 2) frames
+// and the correction handles' maps.
 class Pipeline {
 public:
     Pipeline(const KvSequenceRequest& request, KvSequenceInput& input, KvSequenceWriter& writer, uint64_t first,
-             uint64_t end, uint64_t rawBytes, uint64_t frameBytes)
-        : m_request(request), m_input(input), m_writer(writer), m_first(first), m_rawBytes(rawBytes),
-          m_frameBytes(frameBytes), m_next(first), m_end(end)
-    {
-    }
+             uint64_t end, uint64_t rawBytes, uint64_t frameBytes, unsigned workers)
+        : m_request(request), m_input(input), m_writer(writer), m_first(first),
+          m_bufferBytes(std::max(rawBytes, frameBytes)), m_buffersLeft(std::min(2 * workers, workers + 2)),
+          m_next(first), m_end(end)
+    {}
 
     void Work(KvImageHandle handle)
     {
         const KvToolCorrection& c = m_request.correction;
-        std::vector<uint8_t> raw, corrected;
-        try {
-            raw.resize(static_cast<size_t>(m_rawBytes));
-            corrected.resize(static_cast<size_t>(m_frameBytes));
-        } catch (const std::bad_alloc&) {
-            return Fail("no memory for a frame");
-        }
         for (;;) {
             uint64_t index;
             {
@@ -86,16 +82,24 @@ public:
                 index = m_next++;
             }
             std::string error;
+            Buffer raw = TakeBuffer();
+            if (raw.empty())
+                return;
             if (!m_input.Read(index, raw.data(), &error))
                 return Fail(error);
+            Buffer corrected = TakeBuffer();
+            if (corrected.empty())
+                return;
             KvStatus status =
                 KvImageCorrectData(handle, raw.data(), corrected.data(), c.offsetIndex, c.gainIndex, c.repairRow,
                                    c.left, c.top, c.width, c.height, c.flags, c.lowerRowsOffset);
+            GiveBuffer(std::move(raw));
             if (status != KV_SUCCESS)
                 return Fail("the correction of frame " + std::to_string(index) +
                             " failed: " + KvToolStatusText(status));
             if (!m_writer.WriteFrame(index - m_first, corrected.data(), &error))
                 return Fail(error);
+            GiveBuffer(std::move(corrected));
             std::lock_guard<std::mutex> hold(m_lock);
             m_done.insert(index);
             m_changed.notify_all();
@@ -133,12 +137,47 @@ public:
     }
 
 private:
+    using Buffer = std::vector<uint8_t>;
+
+    // A frame's buffer, made while fewer than the export's number exist and otherwise waited for
+    // (every worker holding one gives it back before it waits for another); empty when the run
+    // stopped, or when there is no memory for it (the run then stops with that reason).
+    Buffer TakeBuffer()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return m_stop || !m_free.empty() || m_buffersLeft > 0; });
+        if (m_stop)
+            return {};
+        if (!m_free.empty()) {
+            Buffer buffer = std::move(m_free.back());
+            m_free.pop_back();
+            return buffer;
+        }
+        --m_buffersLeft;
+        hold.unlock();
+        try {
+            return Buffer(static_cast<size_t>(m_bufferBytes));
+        } catch (const std::bad_alloc&) {
+            Fail("no memory for a frame");
+            return {};
+        }
+    }
+
+    void GiveBuffer(Buffer buffer)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_free.push_back(std::move(buffer));
+        m_changed.notify_all();
+    }
+
     const KvSequenceRequest& m_request;
     KvSequenceInput& m_input;
     KvSequenceWriter& m_writer;
-    const uint64_t m_first, m_rawBytes, m_frameBytes;
+    const uint64_t m_first, m_bufferBytes;
     std::mutex m_lock;
     std::condition_variable m_changed;
+    unsigned m_buffersLeft;     // buffers that may still be made
+    std::vector<Buffer> m_free; // buffers made and not in use
     uint64_t m_next, m_end;
     std::set<uint64_t> m_done; // frames written that the calling thread has not yet counted
     bool m_stop = false;
@@ -268,7 +307,7 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     }
 
     result.started = true;
-    Pipeline pipeline(r, input, *writer, first, end, rawBytes, frameBytes);
+    Pipeline pipeline(r, input, *writer, first, end, rawBytes, frameBytes, threads);
     std::vector<std::thread> workers;
     try {
         for (KvImageHandle handle : handles.list)

@@ -1,8 +1,11 @@
 // Reading the frames of a recording file or a folder of frame files.
 #include "SequenceInput.h"
 
+#include "KvToolPlatform.h"
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -39,8 +42,8 @@ bool KvSequenceInput::Open(const std::string& path, uint64_t frameBytes, std::st
         *error = "cannot open " + path + ": " + code.message();
         return false;
     }
-    m_recording.open(path, std::ios::binary);
-    if (!m_recording) {
+    m_recording = std::fopen(path.c_str(), "rb");
+    if (m_recording == nullptr) {
         *error = "cannot open " + path;
         return false;
     }
@@ -60,14 +63,16 @@ bool KvSequenceInput::Read(uint64_t index, uint8_t* buffer, std::string* error)
         }
         return true;
     }
-    std::lock_guard<std::mutex> hold(m_lock);
-    std::streamoff offset = static_cast<std::streamoff>(index * m_frameBytes);
-    if (m_recording.tellg() != offset)
-        m_recording.seekg(offset);
-    if (!m_recording.read(reinterpret_cast<char*>(buffer), size)) {
-        m_recording.clear();
-        *error = "cannot read frame " + std::to_string(index) + " of " + m_path;
+    std::string reason;
+    if (!KvToolReadAt(m_recording, index * m_frameBytes, buffer, static_cast<size_t>(m_frameBytes), &reason)) {
+        *error = "cannot read frame " + std::to_string(index) + " of " + m_path + ": " + reason;
         return false;
     }
     return true;
+}
+
+KvSequenceInput::~KvSequenceInput()
+{
+    if (m_recording != nullptr)
+        std::fclose(m_recording);
 }

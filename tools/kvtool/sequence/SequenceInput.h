@@ -4,13 +4,17 @@
 #define KV_SEQUENCE_INPUT_H
 
 #include <cstdint>
-#include <fstream>
-#include <mutex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 class KvSequenceInput {
 public:
+    KvSequenceInput() = default;
+    KvSequenceInput(const KvSequenceInput&) = delete;
+    KvSequenceInput& operator=(const KvSequenceInput&) = delete;
+    ~KvSequenceInput();
+
     // Opens the recording for frames of frameBytes bytes. A folder's files must each hold one
     // frame: one that does not is named in *error and nothing is read.
     bool Open(const std::string& path, uint64_t frameBytes, std::string* error);
@@ -27,8 +31,7 @@ private:
     uint64_t m_wholeFrames = 0;
     uint64_t m_shortBytes = 0;
     std::vector<std::string> m_files; // a folder's files in name order; empty for a recording file
-    std::mutex m_lock;                // one reader of the recording file at a time
-    std::ifstream m_recording;
+    std::FILE* m_recording = nullptr; // read at offsets, by several threads at once
 };
 
 #endif

@@ -1,12 +1,13 @@
 """Python's Correction.correct_stack against kvtool sequence for the same work: full variant-2
 frames with flags 7 from a recording in the page cache to an ImageJ TIFF in the page cache (a
-folder on tmpfs), with 1 and 2 threads at work on each side. Python maps the recording
-(kvcore.open_recording) and corrects it a chunk of frames at a time into reused buffers, and
-tifffile writes the frames (memory stays bounded, as kvtool's does); timed in this process from
-the map to the written file. kvtool is timed as the program it is. Prints, for each side, the
+folder on tmpfs), with 1 and 2 threads at work on each side. Python reads the recording a chunk
+of frames at a time into reused buffers and corrects them into others, and tifffile writes the
+frames (memory stays bounded, as kvtool's does); timed in this process from the opening of the
+recording to the written file. kvtool is timed as the program it is. Prints, for each side, the
 frames per second of the fastest and the slowest of the runs (the two sides take turns), the
 processor time of the fastest (user and system, every thread: the same work costs about the same),
-and the ratio of the fastest runs. Figures, not a test: nothing here passes or fails.
+and the ratios of the fastest and of the median runs (single runs on a shared machine spread by
+more than the sides differ). Figures, not a test: nothing here passes or fails.
 
 Usage: correct_stack_bench.py BIN_DIR [FRAMES] [FOLDER]   (BIN_DIR holds kvtool and libkvcore.so;
 FOLDER defaults to /dev/shm and needs room for the recording and one output)
@@ -21,6 +22,7 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
+from statistics import median
 from typing import Any, Callable, Iterator
 
 import numpy as np
@@ -31,42 +33,48 @@ from sequence_bench import CAMERA, HEIGHT, WIDTH, prepare, run_kvtool
 RUNS = 3
 
 
-def corrected_frames(correction: Any, raw: Any, threads: int) -> Iterator[Any]:
-    """The corrected frames of raw for tifffile, with threads threads at work counting the one
-    that writes, as kvtool's --threads counts its workers, which read, correct and write. One
-    thread corrects each frame itself before writing it; with more, threads - 1 correct the next
-    chunk, a frame each (from a thread of their own), while the writing thread writes this one.
+def corrected_frames(correction: Any, recording: Path, frames: int, threads: int) -> Iterator[Any]:
+    """The corrected frames of the recording for tifffile, with threads threads at work counting
+    the one that writes, as kvtool's --threads counts its workers, which read, correct and write.
+    One thread reads and corrects each frame itself before writing it; with more, threads - 1
+    correct the next chunk, a frame each (read and corrected from a thread of their own), while
+    the writing thread writes this one. The frames are read into reused buffers, as kvtool reads
+    them: correcting straight from the recording's memmap ran 5 to 8 % slower beside the writing.
     Chunks of a frame per thread keep the buffers in the processor's cache between the correction
     and the write, as kvtool's frame buffers are: chunks of 8 frames ran 3 to 7 % slower."""
     correcting = max(1, threads - 1)
-    buffers = [np.empty((correcting, HEIGHT, WIDTH), np.uint8) for _ in range(1 if threads == 1 else 2)]
+    sets = 1 if threads == 1 else 2  # a chunk corrected while the other is written
+    raws = np.empty((sets, correcting, *correction.raw_shape()), np.uint8)
+    outs = np.empty((sets, correcting, correction.height, correction.width), np.uint8)
+    with open(recording, "rb", buffering=0) as file:
 
-    def correct(chunk: int) -> Any:
-        part = raw[chunk * correcting:(chunk + 1) * correcting]
-        out = buffers[chunk % len(buffers)][:len(part)]
-        return correction.correct_stack(part, out=out, threads=correcting, flags=7)
+        def correct(chunk: int) -> Any:
+            count = min(correcting, frames - chunk * correcting)
+            raw = raws[chunk % sets][:count]
+            file.readinto(raw)  # the chunks are read one after another, in order
+            return correction.correct_stack(raw, out=outs[chunk % sets][:count], threads=correcting, flags=7)
 
-    chunks = range(-(-len(raw) // correcting))
-    if threads == 1:
-        for chunk in chunks:
-            yield from correct(chunk)
-        return
-    with ThreadPoolExecutor(1) as corrector:
-        pending = corrector.submit(correct, 0)
-        for chunk in chunks:
-            done = pending.result()
-            if chunk + 1 < len(chunks):
-                pending = corrector.submit(correct, chunk + 1)
-            yield from done
+        chunks = range(-(-frames // correcting))
+        if threads == 1:
+            for chunk in chunks:
+                yield from correct(chunk)
+            return
+        with ThreadPoolExecutor(1) as corrector:
+            pending = corrector.submit(correct, 0)
+            for chunk in chunks:
+                done = pending.result()  # the writing thread has written the other set's frames
+                if chunk + 1 < len(chunks):
+                    pending = corrector.submit(correct, chunk + 1)
+                yield from done
 
 
 def run_python(kvcore: Any, recording: Path, out: Path, threads: int) -> float:
     """Seconds for the recording corrected by the Python package and written by tifffile."""
     start = time.perf_counter()
-    raw = kvcore.open_recording(recording, CAMERA, 2)
+    frames = len(kvcore.open_recording(recording, CAMERA, 2))  # its whole frames
     with kvcore.Correction(CAMERA, 2) as correction:
-        tifffile.imwrite(out, corrected_frames(correction, raw, threads), shape=(len(raw), HEIGHT, WIDTH),
-                         dtype=np.uint8, imagej=True, metadata={"axes": "TYX"})
+        tifffile.imwrite(out, corrected_frames(correction, recording, frames, threads),
+                         shape=(frames, HEIGHT, WIDTH), dtype=np.uint8, imagej=True, metadata={"axes": "TYX"})
     return time.perf_counter() - start
 
 
@@ -99,7 +107,7 @@ def main() -> None:
         print(f"\n== Python correct_stack against kvtool sequence: {frames} frames of {WIDTH}x{HEIGHT}, flags 7, "
               f"{folder} to {folder}, {RUNS} runs each, frames/s fastest (slowest), processor s of the fastest")
         print(f"{'threads':>7} {'kvtool frames/s':>17} {'CPU s':>6} {'Python frames/s':>17} {'CPU s':>6} "
-              f"{'Python / kvtool':>15}")
+              f"{'Python / kvtool':>15} {'medians':>7}")
         for threads in (1, 2):
             runs: dict[str, list[tuple[float, float]]] = {side: [] for side in sides}
             for _ in range(RUNS):  # the sides take turns: the machine is shared
@@ -111,7 +119,8 @@ def main() -> None:
                 fastest, slowest = min(runs[side]), max(runs[side])
                 cells.append(f"{frames / fastest[0]:>8.1f} ({frames / slowest[0]:>6.1f}) {fastest[1]:>6.2f}")
             ratio = min(runs["kvtool"])[0] / min(runs["Python"])[0]
-            print(f"{threads:>7} {cells[0]} {cells[1]} {ratio:>14.2f}x")
+            medians = median(r[0] for r in runs["kvtool"]) / median(r[0] for r in runs["Python"])
+            print(f"{threads:>7} {cells[0]} {cells[1]} {ratio:>14.2f}x {medians:>6.2f}x")
 
 
 if __name__ == "__main__":

@@ -39,7 +39,7 @@ def corrected_frames(correction: Any, recording: Path, frames: int, threads: int
     One thread reads and corrects each frame itself before writing it; with more, threads - 1
     correct the next chunk, a frame each (read and corrected from a thread of their own), while
     the writing thread writes this one. The frames are read into reused buffers, as kvtool reads
-    them: correcting straight from the recording's memmap ran 5 to 8 % slower beside the writing.
+    them: correcting straight from the recording's memmap ran 6 to 9 % slower beside the writing.
     Chunks of a frame per thread keep the buffers in the processor's cache between the correction
     and the write, as kvtool's frame buffers are: chunks of 8 frames ran 3 to 7 % slower."""
     correcting = max(1, threads - 1)

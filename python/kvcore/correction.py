@@ -176,8 +176,8 @@ class Correction(HandleOwner):
         memmap), not overlapping raw; it is returned itself. Without it a new array is returned.
         threads: how many threads correct at once, each with a driver handle of its own (None: the
         processor's cores); one thread is the calling thread itself. The driver call lets the
-        other Python threads run. The handles of the other threads stay open with their maps (about 5 bytes per sensor pixel each) for the
-        next call, until the object is closed.
+        other Python threads run. The handles of the other threads stay open with their maps
+        (about 5 bytes per sensor pixel each) for the next call, until the object is closed.
         progress: None; a callable ``progress(done, total)``, called from this thread as frames
         are done (at most about ten times a second) and with ``(total, total)`` at the end; or
         ``"tqdm"`` for a tqdm bar on stderr (the tqdm package must be installed).
@@ -361,8 +361,8 @@ def _correct_frames(handles: list[int], raw: npt.NDArray[np.uint8], out: npt.NDA
     raw_first, raw_step = _native.address(raw), raw.strides[0]
     out_first, out_step = _native.address(out), out.strides[0]
     if len(handles) == 1:
-        # Starting a thread and handing the frames over costs about as much as a small frame's
-        # correction, and a stack corrected chunk by chunk pays it per chunk.
+        # Starting a thread and handing the frames over costs some 0.2 ms, most of a full
+        # frame's correction, and a stack corrected chunk by chunk would pay it per chunk.
         reported = time.monotonic()
         for frame in range(frames):
             _native.correct_at(handles[0], raw_first + frame * raw_step, out_first + frame * out_step, arguments)

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import os
 import threading
+import time
 import weakref
 from typing import Any, Callable, Optional
 
@@ -24,6 +25,8 @@ _OFFSET, _GAIN = int(CorrectionFlag.OFFSET), int(CorrectionFlag.GAIN)
 _KNOWN_FLAGS = int(CorrectionFlag.OFFSET | CorrectionFlag.GAIN | CorrectionFlag.REPAIR_ROW)
 
 Window = tuple[int, int, int, int]
+
+_REPORT_INTERVAL = 0.1  # seconds between two reports of a stack's progress
 
 
 class Correction(HandleOwner):
@@ -172,9 +175,9 @@ class Correction(HandleOwner):
         contiguous (a buffer reused chunk after chunk of a recording larger than memory, or a
         memmap), not overlapping raw; it is returned itself. Without it a new array is returned.
         threads: how many threads correct at once, each with a driver handle of its own (None: the
-        processor's cores). The driver call lets the other Python threads run. The handles of the
-        other threads stay open with their maps (about 5 bytes per sensor pixel each) for the
-        next call, until the object is closed.
+        processor's cores); one thread is the calling thread itself. The driver call lets the
+        other Python threads run. The handles of the other threads stay open with their maps
+        (about 5 bytes per sensor pixel each) for the next call, until the object is closed.
         progress: None; a callable ``progress(done, total)``, called from this thread as frames
         are done (at most about ten times a second) and with ``(total, total)`` at the end; or
         ``"tqdm"`` for a tqdm bar on stderr (the tqdm package must be installed).
@@ -353,10 +356,21 @@ def _correct_frames(handles: list[int], raw: npt.NDArray[np.uint8], out: npt.NDA
                     arguments: tuple[int, ...], report: Callable[[int], None]) -> None:
     """Corrects frame after frame on one thread per handle, each taking the next frame not yet
     taken, while this thread reports the progress. The first error stops every thread after its
-    frame and is raised here; so is Ctrl-C."""
+    frame and is raised here; so is Ctrl-C. One handle corrects in this thread itself."""
     frames = raw.shape[0]
     raw_first, raw_step = _native.address(raw), raw.strides[0]
     out_first, out_step = _native.address(out), out.strides[0]
+    if len(handles) == 1:
+        # Starting a thread and handing the frames over costs some 0.2 ms, most of a full
+        # frame's correction, and a stack corrected chunk by chunk would pay it per chunk.
+        reported = time.monotonic()
+        for frame in range(frames):
+            _native.correct_at(handles[0], raw_first + frame * raw_step, out_first + frame * out_step, arguments)
+            if time.monotonic() - reported >= _REPORT_INTERVAL:
+                reported = time.monotonic()
+                report(frame + 1)
+        report(frames)
+        return
     taking = threading.Lock()
     following = [0]  # the next frame not yet taken
     done = [0] * len(handles)  # frames each thread finished: each counts its own
@@ -385,7 +399,7 @@ def _correct_frames(handles: list[int], raw: npt.NDArray[np.uint8], out: npt.NDA
     try:
         for worker in workers:
             while worker.is_alive():
-                worker.join(0.1)
+                worker.join(_REPORT_INTERVAL)
                 report(sum(done))
     finally:
         stop.set()  # Ctrl-C while waiting: the threads end after their frame

@@ -152,19 +152,21 @@ def test_out_read_only_or_overlapping_raw_is_refused() -> None:
     assert np.array_equal(raw, stack(2, frames=3))
 
 
-def test_an_error_of_the_driver_stops_the_threads_and_is_raised() -> None:
+@pytest.mark.parametrize("threads", [1, 3])
+def test_an_error_of_the_driver_stops_the_threads_and_is_raised(threads: int) -> None:
     raw = np.zeros((6, 8, 64), np.uint8)
     with kvcore.Correction(camera_number(2), 2) as correction:
         with pytest.raises(kvcore.InvalidArg):  # a window reaching beyond the sensor
-            correction.correct_stack(raw, threads=3, window=(2300, 0, 64, 8), flags=F.NONE)
-        assert correction.correct_stack(raw, threads=3, window=(0, 0, 64, 8), flags=F.NONE).shape == (6, 8, 64)
+            correction.correct_stack(raw, threads=threads, window=(2300, 0, 64, 8), flags=F.NONE)
+        assert correction.correct_stack(raw, threads=threads, window=(0, 0, 64, 8), flags=F.NONE).shape == (6, 8, 64)
 
 
-def test_progress_reaches_the_total_in_the_calling_thread() -> None:
+@pytest.mark.parametrize("threads", [1, 2])
+def test_progress_reaches_the_total_in_the_calling_thread(threads: int) -> None:
     calls: list[tuple[int, int, str]] = []
     raw = stack(2, frames=9)
     with kvcore.Correction(camera_number(2), 2) as correction:
-        correction.correct_stack(raw, threads=2, progress=lambda done, total: calls.append(
+        correction.correct_stack(raw, threads=threads, progress=lambda done, total: calls.append(
             (done, total, threading.current_thread().name)), **OPTIONS)
     assert calls[-1][:2] == (9, 9)
     assert [c[0] for c in calls] == sorted({c[0] for c in calls}), "each count once, rising"

@@ -23,9 +23,13 @@ SENSOR = (1728, 2288)  # variant 3: 32 reference columns in front of every raw r
 LEFT, TOP, WIDTH, HEIGHT, FRAMES = 8, 4, 96, 12, 5
 
 
+@pytest.mark.parametrize("streamed", [False, True], ids=["whole", "streamed"])
 @pytest.mark.parametrize("kit", ["linux"], indirect=True)
 def test_a_python_stack_written_by_tifffile_equals_kvtools_tiff(kit: Any, kvtool: Any, folders: Any,
-                                                                 monkeypatch: pytest.MonkeyPatch) -> None:
+                                                                 monkeypatch: pytest.MonkeyPatch, streamed: bool) -> None:
+    """Whole: the stack corrected on two threads, then written. Streamed, as a recording larger than
+    memory is written: one frame at a time on the calling thread into one buffer, which tifffile
+    writes before the next frame overwrites it."""
     maps = np.random.default_rng(5)
     calibration.write(kit.calibration, CAMERA, [maps.integers(0, 40, SENSOR, dtype=np.uint8) for _ in range(2)],
                       [maps.integers(700, 1500, SENSOR, dtype=np.uint16)])
@@ -45,11 +49,18 @@ def test_a_python_stack_written_by_tifffile_equals_kvtools_tiff(kit: Any, kvtool
     import kvcore
 
     raw = kvcore.open_recording(recording, CAMERA, 3, window=(LEFT, TOP, WIDTH, HEIGHT))
-    with kvcore.Correction(CAMERA, 3) as correction:
-        stack = correction.correct_stack(raw, threads=2, flags=7, window=(LEFT, TOP, WIDTH, HEIGHT), repair_row=5,
-                                         lower_rows_offset=-3, offset_index=1)
+    options = dict(flags=7, window=(LEFT, TOP, WIDTH, HEIGHT), repair_row=5, lower_rows_offset=-3, offset_index=1)
     theirs = folders.work / "python.tif"
-    tifffile.imwrite(theirs, stack, imagej=True, metadata={"axes": "TYX"})
+    with kvcore.Correction(CAMERA, 3) as correction:
+        if streamed:
+            buffer = np.empty((1, HEIGHT, WIDTH), np.uint8)
+            frames = (correction.correct_stack(raw[i:i + 1], out=buffer, threads=1, **options)[0]
+                      for i in range(len(raw)))
+            tifffile.imwrite(theirs, frames, shape=(FRAMES, HEIGHT, WIDTH), dtype=np.uint8, imagej=True,
+                             metadata={"axes": "TYX"})
+        else:
+            tifffile.imwrite(theirs, correction.correct_stack(raw, threads=2, **options), imagej=True,
+                             metadata={"axes": "TYX"})
 
     with tifffile.TiffFile(ours) as kvtool_tiff, tifffile.TiffFile(theirs) as python_tiff:
         assert kvtool_tiff.series[0].shape == python_tiff.series[0].shape == (FRAMES, HEIGHT, WIDTH)

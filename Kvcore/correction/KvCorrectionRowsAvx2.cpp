@@ -60,11 +60,15 @@ struct Avx2Rows {
         return _mm256_blendv_epi8(Load32(ref.magnitudeEven + c), Load32(ref.magnitudeOdd + c), oddColumns);
     }
 
-    // Asks for a stream's bytes a few blocks ahead of those in use (see the AVX-512 copy).
-    template <class T>
+    // Asks for a stream's bytes some blocks ahead of those in use (see the AVX-512 copy). With the
+    // gain map a stage moves 6 bytes per pixel, and its loads wait on memory unless the requests
+    // run 2 KB ahead (on a frame larger than the caches, 512 bytes left variant 2 with gains at 1.5
+    // to 1.7 times its baseline, 2 KB at 1.1 to 1.2); without it the stages are bound by their
+    // arithmetic, and asking that far ahead only costs them.
+    template <bool kGain, class T>
     KV_AVX2 static void Prefetch(const T* stream, uint32_t k)
     {
-        _mm_prefetch(reinterpret_cast<const char*>(stream + k) + 512, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(stream + k) + (kGain ? 2048 : 512), _MM_HINT_T0);
     }
 
     // Runs block(k, first) over a row's whole blocks of 32 pixels, two at a time: a pair covers one
@@ -88,8 +92,8 @@ struct Avx2Rows {
     // The gains of a pair of blocks span two cache lines.
     KV_AVX2 static void PrefetchGains(const uint16_t* gain, uint32_t k)
     {
-        Prefetch(gain, k);
-        Prefetch(gain, k + 32);
+        Prefetch<true>(gain, k);
+        Prefetch<true>(gain, k + 32);
     }
 
     KV_AVX2 static __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -112,7 +116,7 @@ struct Avx2Rows {
         const __m256i signs = ByParity(ref.signEven, ref.signOdd, oddColumns); // bytes 1 or -1
         const uint32_t k = ForEachBlock(w, [&](uint32_t c, bool first) KV_AVX2 {
             if (first)
-                Prefetch(src, c);
+                Prefetch<false>(src, c);
             const __m256i m = Magnitudes(ref, firstColumn + c, oddColumns);
             const __m256i reference = _mm256_add_epi8(starts, _mm256_sign_epi8(m, signs));
             store.Store(dst + c, _mm256_subs_epu8(Load32(src + c), reference));
@@ -180,8 +184,8 @@ struct Avx2Rows {
                                                             ReferenceWeights(ref.signOdd, ref.startOdd), oddLanes);
         const uint32_t k = ForEachBlock(w, [&](uint32_t c, bool first) KV_AVX2 {
             if (first) {
-                Prefetch(src, c);
-                Prefetch(offset, c);
+                Prefetch<kGain>(src, c);
+                Prefetch<kGain>(offset, c);
                 if (kGain)
                     PrefetchGains(gain, c);
             }
@@ -247,9 +251,9 @@ struct Avx2Rows {
         if (stepsLow != nullptr) {
             k = ForEachBlock(w, [&](uint32_t c, bool first) KV_AVX2 {
                 if (first) {
-                    Prefetch(src, c);
-                    Prefetch(offset, c);
-                    Prefetch(stepsLow, c);
+                    Prefetch<kGain>(src, c);
+                    Prefetch<kGain>(offset, c);
+                    Prefetch<kGain>(stepsLow, c);
                     if (kGain)
                         PrefetchGains(gain, c);
                 }

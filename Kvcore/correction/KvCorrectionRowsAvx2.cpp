@@ -62,13 +62,14 @@ struct Avx2Rows {
 
     // Asks for a stream's bytes some blocks ahead of those in use (see the AVX-512 copy). With the
     // gain map a stage moves 6 bytes per pixel, and its loads wait on memory unless the requests
-    // run 2 KB ahead (on a frame larger than the caches, 512 bytes left variant 2 with gains at 1.5
-    // to 1.7 times its baseline, 2 KB at 1.1 to 1.2); without it the stages are bound by their
-    // arithmetic, and asking that far ahead only costs them.
+    // run 4 KB ahead (on a frame larger than the caches, 512 bytes left variant 2 with gains at 1.5
+    // to 1.7 times its baseline, 4 KB at 1.0 to 1.1 natively and 1.3 to 1.4 in the MinGW build;
+    // 8 KB is too far); without it the stages are bound by their arithmetic, and asking that far
+    // ahead only costs them.
     template <bool kGain, class T>
     KV_AVX2 static void Prefetch(const T* stream, uint32_t k)
     {
-        _mm_prefetch(reinterpret_cast<const char*>(stream + k) + (kGain ? 2048 : 512), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(stream + k) + (kGain ? 4096 : 512), _MM_HINT_T0);
     }
 
     // Runs block(k, first) over a row's whole blocks of 32 pixels, two at a time: a pair covers one

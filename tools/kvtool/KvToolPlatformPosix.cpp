@@ -50,38 +50,41 @@ void KvToolCatchInterrupt(std::atomic<bool>* flag)
     sigaction(SIGINT, &action, nullptr);
 }
 
+namespace {
+
+// Repeats call(done), one pread or pwrite of the bytes after the first `done`, until size bytes
+// have moved; false with the system's reason, or `none` when a call moves nothing.
+template <class Call>
+bool MoveAll(size_t size, const char* none, std::string* reason, Call call)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t moved = call(done);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved <= 0) {
+            *reason = moved < 0 ? std::strerror(errno) : none;
+            return false;
+        }
+        done += static_cast<size_t>(moved);
+    }
+    return true;
+}
+
+} // namespace
+
 bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t size, std::string* reason)
 {
     const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t written = pwrite(fileno(file), bytes, size, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            *reason = written < 0 ? std::strerror(errno) : "nothing was written";
-            return false;
-        }
-        bytes += written;
-        offset += static_cast<uint64_t>(written);
-        size -= static_cast<size_t>(written);
-    }
-    return true;
+    return MoveAll(size, "nothing was written", reason, [&](size_t done) {
+        return pwrite(fileno(file), bytes + done, size - done, static_cast<off_t>(offset + done));
+    });
 }
 
 bool KvToolReadAt(std::FILE* file, uint64_t offset, void* data, size_t size, std::string* reason)
 {
     char* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t got = pread(fileno(file), bytes, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            *reason = got < 0 ? std::strerror(errno) : "the file ends first";
-            return false;
-        }
-        bytes += got;
-        offset += static_cast<uint64_t>(got);
-        size -= static_cast<size_t>(got);
-    }
-    return true;
+    return MoveAll(size, "the file ends first", reason, [&](size_t done) {
+        return pread(fileno(file), bytes + done, size - done, static_cast<off_t>(offset + done));
+    });
 }

@@ -76,10 +76,25 @@ HANDLE HandleOf(std::FILE* file)
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
 }
 
-// ReadFile and WriteFile take at most a DWORD's bytes at a time.
-DWORD Chunk(size_t size)
+// Repeats call(done, chunk, &moved), one ReadFile or WriteFile of at most chunk bytes after the
+// first `done` (they take at most a DWORD's bytes at a time), until size bytes have moved; false
+// with the system's reason, or `none` when a call moves nothing (a read at the end of the file
+// fails with ERROR_HANDLE_EOF, or reads nothing).
+template <class Call>
+bool MoveAll(size_t size, const char* none, std::string* reason, Call call)
 {
-    return size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    size_t done = 0;
+    while (done < size) {
+        const size_t left = size - done;
+        DWORD moved = 0;
+        const bool ok = call(done, left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left), &moved);
+        if (!ok || moved == 0) {
+            *reason = ok || GetLastError() == ERROR_HANDLE_EOF ? none : LastErrorText();
+            return false;
+        }
+        done += moved;
+    }
+    return true;
 }
 
 } // namespace
@@ -90,36 +105,18 @@ bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t si
 {
     HANDLE handle = HandleOf(file);
     const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        OVERLAPPED at = At(offset);
-        DWORD written = 0;
-        if (!WriteFile(handle, bytes, Chunk(size), &written, &at) || written == 0) {
-            *reason = LastErrorText();
-            return false;
-        }
-        bytes += written;
-        offset += written;
-        size -= written;
-    }
-    return true;
+    return MoveAll(size, "nothing was written", reason, [&](size_t done, DWORD chunk, DWORD* moved) {
+        OVERLAPPED at = At(offset + done);
+        return WriteFile(handle, bytes + done, chunk, moved, &at) != FALSE;
+    });
 }
 
 bool KvToolReadAt(std::FILE* file, uint64_t offset, void* data, size_t size, std::string* reason)
 {
     HANDLE handle = HandleOf(file);
     char* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        OVERLAPPED at = At(offset);
-        DWORD got = 0;
-        // At the end of the file the read fails with ERROR_HANDLE_EOF, or reads nothing.
-        const bool read = ReadFile(handle, bytes, Chunk(size), &got, &at) != FALSE;
-        if (!read || got == 0) {
-            *reason = read || GetLastError() == ERROR_HANDLE_EOF ? "the file ends first" : LastErrorText();
-            return false;
-        }
-        bytes += got;
-        offset += got;
-        size -= got;
-    }
-    return true;
+    return MoveAll(size, "the file ends first", reason, [&](size_t done, DWORD chunk, DWORD* moved) {
+        OVERLAPPED at = At(offset + done);
+        return ReadFile(handle, bytes + done, chunk, moved, &at) != FALSE;
+    });
 }

@@ -184,6 +184,7 @@ def kvtool(kit: Kit, folders: Folders):  # -> Callable[..., Result]
         arguments = list(args)
         if program == "kvtool" and "--dir" not in arguments and arguments and not arguments[0].startswith("-"):
             arguments += ["--dir", kit.path(folders.serial)]
-        return kit.run(*arguments, program=program, KVCORE_CONFIG_DIR=folders.config, **env)
+        # mypy cannot tell that env (names of variables) never holds run's timeout.
+        return kit.run(*arguments, program=program, KVCORE_CONFIG_DIR=folders.config, **env)  # type: ignore[arg-type]
 
     return run

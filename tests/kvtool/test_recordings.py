@@ -189,7 +189,7 @@ def test_refused_before_any_work(kit: Any, kvtool: Any, folders: Any, recording:
 
 def run_linux_kit(kit: Any, folders: Any, *args: str, **popen: Any) -> subprocess.Popen[bytes]:
     environment = dict(os.environ, **kit.environment, KVCORE_CONFIG_DIR=str(folders.config))
-    streams = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
+    streams: dict[str, Any] = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
     return subprocess.Popen(kit.command("kvtool") + list(args), env=environment, **streams)
 
 

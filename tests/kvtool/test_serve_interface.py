@@ -18,7 +18,7 @@ CHANGES_SENT = ("write register", ": command ")  # the serial trace's lines of w
 
 # method, path, body (bytes: sent as they are), extra headers (PORT: the server's port), send the
 # token, expected status, text of the error message.
-REFUSALS = [
+REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
     ("GET", "/api/cameras/0/parameters", None, {}, False, 401, "the token is missing"),
     ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Authorization": "Bearer " + "0" * 64}, False, 401,
      "the token is wrong"),

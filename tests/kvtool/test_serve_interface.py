@@ -178,6 +178,34 @@ def test_status_answers_while_a_camera_opens(kit: Any, folders: Any) -> None:
     assert server.stop() == 0
 
 
+def test_jobs_cancelled_while_queued_never_run(kit: Any, folders: Any) -> None:
+    """Jobs wait for the driver thread, here busy opening a camera at 9600 baud: cancelled while
+    they wait, they end without running and write nothing."""
+    server = Server(kit, folders, "--baud", "1", device="wire_timing = on\n")
+    frame_file(server)
+    assert server.request("GET", "/api/cameras")[0] == 200
+    with ThreadPoolExecutor(1) as pool:
+        opening = pool.submit(server.request, "GET", "/api/cameras/0/info")
+        while server.request("GET", "/api/server")[1]["busy"] != "reading camera 0's information":
+            assert not opening.done()
+            time.sleep(0.05)
+        queued = [server.request("POST", "/api/exports", {"cameraNumber": 4790, "sensorVariant": 2,
+                                                           "input": "frame.raw", "output": "o.tif",
+                                                           "window": "0,0,64,16"}),
+                  server.request("POST", "/api/corrections", {"cameraNumber": 4790, "sensorVariant": 2,
+                                                               "raw": "frame.raw", "output": "o.png",
+                                                               "window": "0,0,64,16"}),
+                  server.request("POST", "/api/doctor", {})]
+        for _, body in queued:
+            assert server.request("POST", f"/api/jobs/{body['job']}/cancel", {}) == (200, {"cancelling": True})
+        assert opening.result()[0] == 200
+    for started in queued:
+        job = server.job(started)
+        assert (job["state"], job["message"]) == ("failed", "cancelled before it started"), job
+    assert sorted(p.name for p in server.files.iterdir()) == ["folder", "frame.raw"]
+    assert server.stop() == 0
+
+
 def test_ctrl_c_closes_the_cameras(kit: Any, served: Server) -> None:  # noqa: F811
     """Both kits: Wine hands a SIGINT of a console program to its console control handlers, as
     Windows does a Ctrl-C."""

@@ -72,7 +72,8 @@ void KvServeInstallExportRoute(httplib::Server& server, KvServeState& state)
         }
         std::shared_ptr<KvServeJob> job = state.jobs.Create("export");
         state.driver.Post("exporting a recording", [&state, job, request] {
-            state.jobs.Start(*job);
+            if (!state.jobs.Start(*job))
+                return;
             KvJson warnings = KvJson::array();
             KvSequenceCallbacks callbacks;
             callbacks.progress = [&state, &job](const KvSequenceProgress& p) {

@@ -79,11 +79,8 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
         }
         std::shared_ptr<KvServeJob> job = state.jobs.Create("correction");
         state.driver.Post("correcting a frame", [&state, job, options] {
-            if (job->cancel) {
-                state.jobs.Fail(*job, "cancelled before it started");
+            if (!state.jobs.Start(*job))
                 return;
-            }
-            state.jobs.Start(*job);
             state.jobs.Progress(*job, 0.1, "correcting the frame");
             KvServeCaptured corrected = KvServeRunCaptured(KvToolCorrect, options, state.workFolder);
             if (corrected.code != kExitOk) {
@@ -116,7 +113,8 @@ void InstallChecks(httplib::Server& server, KvServeState& state)
                         return;
                     std::shared_ptr<KvServeJob> job = state.jobs.Create("selftest");
                     state.driver.Post("running camera " + std::to_string(key) + "'s selftest", [&state, job, key] {
-                        state.jobs.Start(*job);
+                        if (!state.jobs.Start(*job))
+                            return;
                         state.cameras.CloseAll();
                         KvToolOptions options = state.cameras.Options();
                         options.args = {std::to_string(key)};
@@ -127,7 +125,8 @@ void InstallChecks(httplib::Server& server, KvServeState& state)
     server.Post("/api/doctor", [&state](const httplib::Request&, httplib::Response& response) {
         std::shared_ptr<KvServeJob> job = state.jobs.Create("doctor");
         state.driver.Post("running the doctor", [&state, job] {
-            state.jobs.Start(*job);
+            if (!state.jobs.Start(*job))
+                return;
             state.cameras.CloseAll();
             FinishCaptured(state.jobs, *job,
                            KvServeRunCaptured(KvToolDoctor, state.cameras.Options(), state.workFolder));

@@ -34,14 +34,19 @@ std::shared_ptr<KvServeJob> KvServeJobs::Find(uint32_t id) const
     return it == m_jobs.end() ? nullptr : it->second.job;
 }
 
-void KvServeJobs::Start(KvServeJob& job)
+bool KvServeJobs::Start(KvServeJob& job)
 {
+    if (job.cancel) {
+        Fail(job, "cancelled before it started");
+        return false;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_jobs.find(job.id);
     if (it != m_jobs.end()) {
         it->second.state["state"] = "running";
         it->second.state["message"] = "started";
     }
+    return true;
 }
 
 void KvServeJobs::Progress(KvServeJob& job, double progress, const std::string& message)

@@ -24,7 +24,9 @@ class KvServeJobs {
 public:
     std::shared_ptr<KvServeJob> Create(const std::string& kind);
     std::shared_ptr<KvServeJob> Find(uint32_t id) const;
-    void Start(KvServeJob& job);
+    // Marks the job running; false, with the job failed, when it was cancelled while it waited
+    // for the driver thread: it must then do nothing.
+    [[nodiscard]] bool Start(KvServeJob& job);
     // progress 0..1; message says what is under way.
     void Progress(KvServeJob& job, double progress, const std::string& message);
     // The job ended: "done" with its result, or "failed" with the reason and the result so far.

@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import signal
 import time
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import Future, ThreadPoolExecutor
 from typing import Any
 
 import pytest
@@ -160,17 +160,28 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
     assert "<Gain>2</Gain>" in (served.folders.config / "0000100001.xml").read_text()
 
 
-def test_status_answers_while_a_camera_opens(kit: Any, folders: Any) -> None:
-    """At 9600 baud, with the line taking its real time, a camera opens in seconds: a status request
-    meanwhile answers with what the driver thread does instead of waiting for it."""
+def slow_line_server(kit: Any, folders: Any) -> Server:
+    """At 9600 baud, with the line taking its real time, a camera opens in seconds."""
     server = Server(kit, folders, "--baud", "1", device="wire_timing = on\n")
     assert server.request("GET", "/api/cameras")[0] == 200
+    return server
+
+
+def opening_camera_0(server: Server, pool: ThreadPoolExecutor) -> Future[tuple[int, Any]]:
+    """Asks for camera 0's information and returns once the driver thread is busy opening it."""
+    opening = pool.submit(server.request, "GET", "/api/cameras/0/info")
+    while server.request("GET", "/api/server")[1]["busy"] != "reading camera 0's information":
+        assert not opening.done(), opening.result()
+        time.sleep(0.05)
+    return opening
+
+
+def test_status_answers_while_a_camera_opens(kit: Any, folders: Any) -> None:
+    """A status request while a camera opens answers with what the driver thread does instead of
+    waiting for it."""
+    server = slow_line_server(kit, folders)
     with ThreadPoolExecutor(1) as pool:
-        opening = pool.submit(server.request, "GET", "/api/cameras/0/info")
-        busy = ""
-        while busy != "reading camera 0's information" and not opening.done():
-            busy = server.request("GET", "/api/server")[1]["busy"]
-            time.sleep(0.05)
+        opening = opening_camera_0(server, pool)
         assert server.request("GET", "/api/cameras/1/status") == \
             (200, {"status": None, "stale": True, "busy": "reading camera 0's information"})
         assert opening.result()[0] == 200
@@ -179,16 +190,12 @@ def test_status_answers_while_a_camera_opens(kit: Any, folders: Any) -> None:
 
 
 def test_jobs_cancelled_while_queued_never_run(kit: Any, folders: Any) -> None:
-    """Jobs wait for the driver thread, here busy opening a camera at 9600 baud: cancelled while
-    they wait, they end without running and write nothing."""
-    server = Server(kit, folders, "--baud", "1", device="wire_timing = on\n")
+    """Jobs wait for the driver thread, here busy opening a camera: cancelled while they wait,
+    they end without running and write nothing."""
+    server = slow_line_server(kit, folders)
     frame_file(server)
-    assert server.request("GET", "/api/cameras")[0] == 200
     with ThreadPoolExecutor(1) as pool:
-        opening = pool.submit(server.request, "GET", "/api/cameras/0/info")
-        while server.request("GET", "/api/server")[1]["busy"] != "reading camera 0's information":
-            assert not opening.done()
-            time.sleep(0.05)
+        opening = opening_camera_0(server, pool)
         queued = [server.request("POST", "/api/exports", {"cameraNumber": 4790, "sensorVariant": 2,
                                                            "input": "frame.raw", "output": "o.tif",
                                                            "window": "0,0,64,16"}),

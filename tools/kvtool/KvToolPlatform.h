@@ -1,7 +1,6 @@
 // What kvtool says and does differently per platform (its words, Ctrl-C, reads and writes at an
-// offset),
-// so that every message names what the running system does. One implementation per platform; the
-// build picks the file.
+// offset), so that every message names what the running system does. One implementation per
+// platform; the build picks the file.
 #ifndef KV_TOOL_PLATFORM_H
 #define KV_TOOL_PLATFORM_H
 

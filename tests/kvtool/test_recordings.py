@@ -74,9 +74,12 @@ def tiff_frames(path: Path, big: bool) -> list[bytes]:
     assert info.returncode == 0 and info.stderr == "", info.stderr
     assert info.stdout.count("Image Width: 64 Image Length: 16") == FRAMES, info.stdout
     with tifffile.TiffFile(path) as tiff:
-        assert tiff.is_imagej and tiff.is_bigtiff == big
+        # ImageJ's description in a classic TIFF; tifffile's JSON one in a BigTIFF, which ImageJ
+        # does not read.
+        assert tiff.is_bigtiff == big and tiff.is_imagej == (not big) and tiff.is_shaped == big
         assert tiff.series[0].shape == (FRAMES, HEIGHT, WIDTH)
-        assert tiff.imagej_metadata["camera"] == CAMERA and tiff.imagej_metadata["flags"] == 7
+        metadata = tiff.shaped_metadata[0] if big else tiff.imagej_metadata
+        assert metadata["camera"] == CAMERA and metadata["flags"] == 7
         stack = tiff.asarray()
     # Contiguous pixels: the whole stack maps straight from the file.
     assert (tifffile.memmap(path) == stack).all()

@@ -154,12 +154,9 @@ public:
                                                   : kPagesPixelsStart;
         if (!m_file.Create(KvSequenceTemporaryName(output), error))
             return false;
-        uint8_t header[kPagesPixelsStart] = {'I', 'I', 42, 0};
-        if (m_layout == Layout::Big) {
-            header[2] = 43;
-            header[4] = 8; // offsets are 8 bytes
-        }
-        return m_file.WriteAt(0, header, m_layout == Layout::Stack ? kStackDirectoryAt : kPagesPixelsStart, error);
+        // The rest of the header comes with the directories, so every byte is written once.
+        const uint8_t header[4] = {'I', 'I', m_layout == Layout::Big ? uint8_t{43} : uint8_t{42}, 0};
+        return m_file.WriteAt(0, header, sizeof header, error);
     }
 
     bool WriteFrame(uint64_t index, const uint8_t* pixels, std::string* error) override
@@ -268,13 +265,21 @@ private:
         return Flush(&block, error) && Finish(kStackDirectoryAt, m_pixelsStart + m_frames * frameBytes, error);
     }
 
-    // Fills in the first directory's offset, which makes the file one, and closes it at its end.
+    // Completes the header with the first directory's offset, which makes the file one, and
+    // closes the file at its end.
     bool Finish(uint64_t firstDirectory, uint64_t end, std::string* error)
     {
-        const bool big = m_layout == Layout::Big;
-        std::vector<uint8_t> first;
-        PutLittle(first, firstDirectory, big ? 8 : 4);
-        return m_file.WriteAt(big ? 8 : 4, first.data(), first.size(), error) && m_file.CloseAt(end, error);
+        std::vector<uint8_t> header;
+        if (m_layout == Layout::Big) {
+            PutLittle(header, 8, 2); // offsets are 8 bytes
+            PutLittle(header, 0, 2);
+            PutLittle(header, firstDirectory, 8);
+        } else {
+            PutLittle(header, firstDirectory, 4);
+            if (m_layout == Layout::Pages)
+                PutLittle(header, 0, 8); // up to the pixels at 16, where BigTIFF's header ends
+        }
+        return m_file.WriteAt(4, header.data(), header.size(), error) && m_file.CloseAt(end, error);
     }
 
     // Writes the block gathered so far after those written before.

@@ -1,7 +1,8 @@
 """kvtool sequence's TIFF files by size: one page per frame while a classic TIFF fits in 4 GiB,
 past it one directory and the frames contiguous after it as ImageJ writes a large stack, and
 BigTIFF when asked; the description names the first frame and the recording whatever its name.
-The large files come from sparse recordings and are written sparse: no gigabytes reach the disk.
+The large files come from sparse recordings and are written sparse: no gigabytes reach the disk;
+ImageJ itself opens the large stack.
 The frames pass uncorrected here (no calibration map asked for): the corrected frames equal
 `kvtool correct`'s in test_recordings, whose writer is the one these files come from."""
 
@@ -166,5 +167,26 @@ def test_the_layout_on_each_side_of_4_gib(kit: Any, kvtool: Any, folders: Any) -
     export(recording, large, PAST)
     check(large, PAST, 1)
     assert large.stat().st_size > GIB4 + (PAST - FITTING - 1) * FRAME
+    assert imagej_reads(folders.work, large) == [str(PAST), f"{WIDTH}x{HEIGHT}"] + \
+        [str(expected[index][PIXEL[1] * WIDTH + PIXEL[0]]) for index in MARKED]
+
+
+PIXEL = (WIDTH - 3, HEIGHT - 2)  # x, y: near each frame's end, where a frame shifted by a row would differ
+IMAGEJ = Path("/usr/share/java/ij.jar")  # Debian's imagej
+
+
+def imagej_reads(work: Path, tiff: Path) -> list[str]:
+    """What ImageJ itself reads from the file, as a virtual stack (the frames stay on disk): the
+    slice count, the size, and PIXEL of each marked frame. ImageJ's menus need a display: Xvfb's."""
+    assert IMAGEJ.exists(), "ImageJ is missing: scripts/install-deps.sh installs Debian's imagej"
+    macro = work / "read.ijm"
+    macro.write_text(f'run("TIFF Virtual Stack...", "open=[" + getArgument() + "]");\n'
+                     'line = "" + nSlices + " " + getWidth() + "x" + getHeight();\n' +
+                     "".join(f"setSlice({index + 1}); line = line + \" \" + getPixel({PIXEL[0]}, {PIXEL[1]});\n"
+                             for index in MARKED) + "print(line);\n")
+    done = subprocess.run(["xvfb-run", "-a", "java", "-jar", str(IMAGEJ), "-batch", str(macro), str(tiff)],
+                          capture_output=True, text=True, timeout=120, check=False)
+    assert done.returncode == 0, done.stderr
+    return done.stdout.split()
     (stack_directory,) = directories(large)
     assert stack_directory.entries[273][2] + PAST * FRAME == large.stat().st_size  # the pixels end the file

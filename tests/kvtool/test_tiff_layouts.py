@@ -167,6 +167,8 @@ def test_the_layout_on_each_side_of_4_gib(kit: Any, kvtool: Any, folders: Any) -
     export(recording, large, PAST)
     check(large, PAST, 1)
     assert large.stat().st_size > GIB4 + (PAST - FITTING - 1) * FRAME
+    (stack_directory,) = directories(large)
+    assert stack_directory.entries[273][2] + PAST * FRAME == large.stat().st_size  # the pixels end the file
     assert imagej_reads(folders.work, large) == [str(PAST), f"{WIDTH}x{HEIGHT}"] + \
         [str(expected[index][PIXEL[1] * WIDTH + PIXEL[0]]) for index in MARKED]
 
@@ -180,7 +182,7 @@ def imagej_reads(work: Path, tiff: Path) -> list[str]:
     slice count, the size, and PIXEL of each marked frame. ImageJ's menus need a display: Xvfb's."""
     assert IMAGEJ.exists(), "ImageJ is missing: scripts/install-deps.sh installs Debian's imagej"
     macro = work / "read.ijm"
-    macro.write_text(f'run("TIFF Virtual Stack...", "open=[" + getArgument() + "]");\n'
+    macro.write_text('run("TIFF Virtual Stack...", "open=[" + getArgument() + "]");\n'
                      'line = "" + nSlices + " " + getWidth() + "x" + getHeight();\n' +
                      "".join(f"setSlice({index + 1}); line = line + \" \" + getPixel({PIXEL[0]}, {PIXEL[1]});\n"
                              for index in MARKED) + "print(line);\n")
@@ -188,5 +190,3 @@ def imagej_reads(work: Path, tiff: Path) -> list[str]:
                           capture_output=True, text=True, timeout=120, check=False)
     assert done.returncode == 0, done.stderr
     return done.stdout.split()
-    (stack_directory,) = directories(large)
-    assert stack_directory.entries[273][2] + PAST * FRAME == large.stat().st_size  # the pixels end the file

@@ -110,6 +110,7 @@ def test_the_layout_on_each_side_of_4_gib(kit: Any, kvtool: Any, folders: Any) -
         pytest.skip("the gigabyte files are written by the Linux kit (the writer is the same code in both)")
     recording = folders.work / "rec.raw"
     marked = np.random.default_rng(5).integers(1, 256, (len(MARKED), FRAME), dtype=np.uint8)
+    marked[:, 100 * WIDTH:120 * WIDTH] = 0  # dark rows inside a frame: holes between written runs
     with recording.open("wb") as file:
         file.truncate(PAST * FRAME)
         for index, frame in zip(MARKED, marked):

@@ -79,8 +79,7 @@ uint64_t RoundUp(uint64_t value, uint64_t step)
 // key=value lines at '=' finds one. Nothing in a file name can end the line or the text.
 std::string QuotedPath(const std::string& path)
 {
-    std::string text =
-        KvJson(OsSystemTextToUtf8(path)).dump(-1, ' ', true, KvJson::error_handler_t::replace);
+    std::string text = KvJson(OsSystemTextToUtf8(path)).dump(-1, ' ', true, KvJson::error_handler_t::replace);
     std::string quoted;
     for (char ch : text)
         quoted += ch == '=' ? std::string("\\u003d") : std::string(1, ch);
@@ -195,23 +194,23 @@ private:
     // The description and the software text, each ending in its NUL.
     uint64_t TextBytes(uint64_t frames) const { return Description(frames).size() + 1 + Software().size() + 1; }
 
-    std::vector<Entry> Entries(uint64_t stripAt, uint64_t descriptionAt, uint64_t descriptionBytes,
-                               uint64_t softwareAt, uint64_t softwareBytes) const
+    std::vector<Entry> Entries(uint64_t stripAt, uint64_t descriptionAt, uint64_t descriptionBytes, uint64_t softwareAt,
+                               uint64_t softwareBytes) const
     {
         const uint64_t frameBytes = uint64_t{m_width} * m_height;
         return {
-            {254, kLong, 1, 0},                                                   // NewSubfileType: a page
-            {256, kLong, 1, m_width},                                             // ImageWidth
-            {257, kLong, 1, m_height},                                            // ImageLength
-            {258, kShort, 1, 8},                                                  // BitsPerSample
-            {259, kShort, 1, 1},                                                  // Compression: none
-            {262, kShort, 1, 1},                                                  // Photometric: black is zero
-            {270, kAscii, descriptionBytes, descriptionAt},                       // ImageDescription
-            {273, m_layout == Layout::Big ? kLong8 : kLong, 1, stripAt},          // StripOffsets
-            {277, kShort, 1, 1},                                                  // SamplesPerPixel
-            {278, kLong, 1, m_height},                                            // RowsPerStrip: one strip
-            {279, kLong, 1, frameBytes},                                           // StripByteCounts
-            {305, kAscii, softwareBytes, softwareAt},                             // Software
+            {254, kLong, 1, 0},                                          // NewSubfileType: a page
+            {256, kLong, 1, m_width},                                    // ImageWidth
+            {257, kLong, 1, m_height},                                   // ImageLength
+            {258, kShort, 1, 8},                                         // BitsPerSample
+            {259, kShort, 1, 1},                                         // Compression: none
+            {262, kShort, 1, 1},                                         // Photometric: black is zero
+            {270, kAscii, descriptionBytes, descriptionAt},              // ImageDescription
+            {273, m_layout == Layout::Big ? kLong8 : kLong, 1, stripAt}, // StripOffsets
+            {277, kShort, 1, 1},                                         // SamplesPerPixel
+            {278, kLong, 1, m_height},                                   // RowsPerStrip: one strip
+            {279, kLong, 1, frameBytes},                                 // StripByteCounts
+            {305, kAscii, softwareBytes, softwareAt},                    // Software
         };
     }
 
@@ -255,8 +254,8 @@ private:
         const uint64_t softwareAt = descriptionAt + description.size() + 1;
         std::vector<uint8_t> block;
         PutDirectory(block,
-                     Entries(m_pixelsStart, descriptionAt, description.size() + 1, softwareAt, software.size() + 1),
-                     0, false);
+                     Entries(m_pixelsStart, descriptionAt, description.size() + 1, softwareAt, software.size() + 1), 0,
+                     false);
         block.insert(block.end(), description.begin(), description.end());
         block.push_back(0);
         block.insert(block.end(), software.begin(), software.end());

@@ -108,6 +108,12 @@ def padded_link(recording: Path, extra: int) -> Path:
 def test_the_layout_on_each_side_of_4_gib(kit: Any, kvtool: Any, folders: Any) -> None:
     if kit.name != "linux":
         pytest.skip("the gigabyte files are written by the Linux kit (the writer is the same code in both)")
+    probe = folders.work / "probe"
+    with probe.open("wb") as file:
+        file.truncate(64 << 20)
+    if probe.stat().st_blocks * 512 > 1 << 20:
+        pytest.skip(f"the file system of {folders.work} keeps no sparse files")
+    probe.unlink()
     recording = folders.work / "rec.raw"
     marked = np.random.default_rng(5).integers(1, 256, (len(MARKED), FRAME), dtype=np.uint8)
     marked[:, 100 * WIDTH:120 * WIDTH] = 0  # dark rows inside a frame: holes between written runs
@@ -116,8 +122,7 @@ def test_the_layout_on_each_side_of_4_gib(kit: Any, kvtool: Any, folders: Any) -
         for index, frame in zip(MARKED, marked):
             file.seek(index * FRAME)
             file.write(frame.tobytes())
-    if recording.stat().st_blocks * 512 > 64 << 20:
-        pytest.skip(f"the file system of {folders.work} keeps no sparse files")
+    assert recording.stat().st_blocks * 512 < 64 << 20
     expected = dict(zip(MARKED, marked))
 
     def export(source: Path, out: Path, frames: int) -> None:

@@ -22,6 +22,7 @@ import pytest
 from conftest import REPOSITORY
 from expectations import Has, Json
 from png import decode
+from tiffs import directories
 
 sys.path.insert(0, str(REPOSITORY / "python" / "tests"))
 import calibration  # noqa: E402  the calibration-file writer of the Python package's tests
@@ -73,10 +74,16 @@ def tiff_frames(path: Path, big: bool) -> list[bytes]:
     info = subprocess.run(["tiffinfo", str(path)], capture_output=True, text=True, check=False)
     assert info.returncode == 0 and info.stderr == "", info.stderr
     assert info.stdout.count("Image Width: 64 Image Length: 16") == FRAMES, info.stdout
+    # One directory per frame, each on the boundary TIFF asks for (a word; BigTIFF's 8 bytes).
+    pages = directories(path)
+    assert len(pages) == FRAMES and all(page.offset % (8 if big else 2) == 0 for page in pages)
     with tifffile.TiffFile(path) as tiff:
-        assert tiff.is_imagej and tiff.is_bigtiff == big
+        # ImageJ's description in a classic TIFF; tifffile's JSON one in a BigTIFF, which ImageJ
+        # does not read.
+        assert tiff.is_bigtiff == big and tiff.is_imagej == (not big) and tiff.is_shaped == big
         assert tiff.series[0].shape == (FRAMES, HEIGHT, WIDTH)
-        assert tiff.imagej_metadata["camera"] == CAMERA and tiff.imagej_metadata["flags"] == 7
+        metadata = tiff.shaped_metadata[0] if big else tiff.imagej_metadata
+        assert metadata["camera"] == CAMERA and metadata["flags"] == 7
         stack = tiff.asarray()
     # Contiguous pixels: the whole stack maps straight from the file.
     assert (tifffile.memmap(path) == stack).all()
@@ -235,8 +242,12 @@ def test_ctrl_c_keeps_the_frames_written_under_the_temporary_name(kit: Any, fold
         pytest.skip("SIGINT is sent to the Linux kit's program only")
     recording, out = folders.work / "long.raw", folders.work / "long.tif"
     frame = 1280 * 1024
+    # Sparse but for the first frames, which show in the output's size as soon as they are written
+    # (the zero frames after them are left as holes of the output too).
+    start = np.random.default_rng(3).integers(1, 256, 8 * frame, dtype=np.uint8)
     with recording.open("wb") as file:
-        file.truncate(frame * 3000)  # sparse: minutes of work, no disk
+        file.write(start.tobytes())
+        file.truncate(frame * 3000)
     process = run_linux_kit(kit, folders, "sequence", "1", "1", str(recording), str(out), "--flags", "0",
                             "--threads", "1")
     part = folders.work / "long.tif.part"
@@ -251,7 +262,9 @@ def test_ctrl_c_keeps_the_frames_written_under_the_temporary_name(kit: Any, fold
     assert found and found.group(2).decode() == str(part), stderr
     assert not out.exists()
     stack = tifffile.imread(part)
-    assert stack.shape == (int(found.group(1)), 1024, 1280) and not stack.any()
+    kept = int(found.group(1))
+    assert stack.shape == (kept, 1024, 1280)
+    assert (stack[:8].reshape(-1) == start[:kept * frame]).all() and not stack[8:].any()
 
 
 def test_a_folder_with_a_file_that_is_no_frame(kit: Any, kvtool: Any, folders: Any) -> None:

@@ -69,8 +69,9 @@ const Subcommand kSubcommands[] = {
      "       [--threads N] [--quiet] [the options of correct]",
      "Corrects a recording and writes it out. RAW is one file of raw frames back to back (each in the\n"
      "layout correct takes) or a folder of single-frame raw files, taken in name order. OUT is a TIFF\n"
-     "stack (.tif, .tiff; BigTIFF past 4 GiB or with --format bigtiff) that ImageJ/Fiji and tifffile\n"
-     "open as one stack, raw frames back to back (.raw) with the sidecar OUT.json, or a folder of one\n"
+     "stack (.tif, .tiff) that ImageJ/Fiji and tifffile open as one stack (past 4 GiB one directory\n"
+     "and the frames contiguous, as ImageJ writes large stacks), a BigTIFF of one page per frame with\n"
+     "--format bigtiff, raw frames back to back (.raw) with the sidecar OUT.json, or a folder of one\n"
      "PNG file per frame (a name without extension); --format overrides the name.\n"
      "--frames FIRST:LAST (from 0, both included; FIRST: to the end), --threads N (default: the\n"
      "processor's cores). The output is written as OUT.part and renamed when complete. A recording\n"

@@ -32,4 +32,8 @@ bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t si
 // reads. False with the system's reason, or "the file ends first" when fewer bytes are there.
 bool KvToolReadAt(std::FILE* file, uint64_t offset, void* data, size_t size, std::string* reason);
 
+// The path as an absolute one with "." and ".." taken out, in the system's encoding (the name a
+// file keeps wherever a description of it goes); "" when the system cannot make it.
+std::string KvToolAbsolutePath(const std::string& path);
+
 #endif

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <signal.h>
 #include <unistd.h>
@@ -87,4 +89,12 @@ bool KvToolReadAt(std::FILE* file, uint64_t offset, void* data, size_t size, std
     return MoveAll(size, "the file ends first", reason, [&](size_t done) {
         return pread(fileno(file), bytes + done, size - done, static_cast<off_t>(offset + done));
     });
+}
+
+std::string KvToolAbsolutePath(const std::string& path)
+{
+    // Names are bytes here: the path library neither converts nor checks them.
+    std::error_code code;
+    std::filesystem::path absolute = std::filesystem::absolute(path, code);
+    return code ? std::string() : absolute.lexically_normal().string();
 }

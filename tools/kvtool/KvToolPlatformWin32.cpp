@@ -120,3 +120,18 @@ bool KvToolReadAt(std::FILE* file, uint64_t offset, void* data, size_t size, std
         return ReadFile(handle, bytes + done, chunk, moved, &at) != FALSE;
     });
 }
+
+std::string KvToolAbsolutePath(const std::string& path)
+{
+    // The ANSI call keeps the text in the code page it came in; the C++ path library would read
+    // it as that code page but give UTF-8 back.
+    DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return "";
+    std::string absolute(size, '\0');
+    DWORD length = GetFullPathNameA(path.c_str(), size, &absolute[0], nullptr);
+    if (length == 0 || length >= size)
+        return "";
+    absolute.resize(length);
+    return absolute;
+}

@@ -6,6 +6,7 @@
 #include "SequenceWriter.h"
 
 #include "KvToolCalibrationPlan.h"
+#include "KvToolPlatform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -300,6 +301,11 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     }
 
     KvSequenceDescription description{r.cameraNumber, r.variant, c, result.calibrationFile, r.input, KV_TOOL_VERSION};
+    description.firstFrame = first;
+    // The description names the recording wherever the output goes later.
+    std::string absolute = KvToolAbsolutePath(r.input);
+    if (!absolute.empty())
+        description.source = absolute;
     std::unique_ptr<KvSequenceWriter> writer = MakeWriter(result.format);
     if (!writer->Begin(r.output, result.framesTotal, c.width, c.height, description, &error)) {
         writer->Discard();

@@ -19,8 +19,8 @@
 
 enum class KvSequenceFormat {
     Auto,    // by the output's name: .tif/.tiff a TIFF, .raw raw frames, else a folder of PNG files
-    Tiff,    // classic TIFF, BigTIFF when the file would pass 4 GiB
-    BigTiff, // BigTIFF whatever the size
+    Tiff,    // classic TIFF: one page per frame within 4 GiB, past it ImageJ's one directory and contiguous frames
+    BigTiff, // BigTIFF of one page per frame whatever the size, tifffile's JSON description
     Raw,     // frames back to back, and a JSON sidecar OUT.json
     Png,     // a folder of one PNG file per frame
 };

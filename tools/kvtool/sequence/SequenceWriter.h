@@ -16,8 +16,9 @@ struct KvSequenceDescription {
     int32_t variant = 0;
     KvToolCorrection correction; // window, flags, indices
     std::string calibrationFile; // "" when no map came from a file
-    std::string source;          // the recording
+    std::string source;          // the recording, as an absolute path
     std::string kitVersion;
+    uint64_t firstFrame = 0; // the recording's frame that is the output's first
 };
 
 class KvSequenceWriter {
@@ -41,8 +42,9 @@ public:
     virtual uint64_t BytesWritten() const = 0;
 };
 
-// Multi-page 8-bit grey TIFF with ImageJ's description of a stack; BigTIFF when `big` or when
-// the file would pass 4 GiB.
+// 8-bit grey TIFF stack: a classic TIFF of one page per frame with ImageJ's description while
+// the file fits in 4 GiB, past it one directory and contiguous frames as ImageJ writes a large
+// stack; when `big`, BigTIFF of one page per frame with tifffile's JSON description.
 std::unique_ptr<KvSequenceWriter> KvMakeTiffSequenceWriter(bool big);
 // Frames back to back in OUT, described by the JSON sidecar OUT.json.
 std::unique_ptr<KvSequenceWriter> KvMakeRawSequenceWriter();

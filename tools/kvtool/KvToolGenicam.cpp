@@ -11,6 +11,7 @@
 #include "KvCLProtocol.h"
 #include "ClProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -174,9 +175,11 @@ int KvToolGenicamSet(const KvToolOptions& options)
     KvToolExportCalls calls(camera.handle);
     const uint32_t height = KvToolCameraHeight(camera.handle);
     // Every assignment is checked against the camera's present state before any is sent, as
-    // kvtool set does: a refused one leaves the camera as it was. One whose range follows an
-    // earlier assignment of the same command is checked against the present range too; set
-    // such features one command after the other.
+    // kvtool set does: a refused one leaves the camera as it was. Only one whose range follows an
+    // earlier assignment of the same command (OffsetY after Height, ExposureTime after
+    // AcquisitionFramePeriod) waits for its turn, since its range is known only then; if it is
+    // refused then, the message names the assignments already applied.
+    std::vector<const GcFeature*> assigned;
     for (Assignment& a : assignments) {
         if (a.feature->type == GcNodeType::Register) {
             a.bytes.assign(GC_ROW_MASK_BYTES, 0);
@@ -187,6 +190,12 @@ int KvToolGenicamSet(const KvToolOptions& options)
             a.bytes.assign(4, 0);
             ClPutLe32(a.value, a.bytes.data());
         }
+        bool follows = false;
+        for (const GcFeature* f : GcLimitsFollow(*a.feature))
+            follows = follows || std::find(assigned.begin(), assigned.end(), f) != assigned.end();
+        assigned.push_back(a.feature);
+        if (follows)
+            continue;
         const int32_t status = GcCheckRegisterWrite(calls, a.feature->address, a.bytes.data(), a.bytes.size());
         if (status != CL_ERR_NO_ERR)
             return KvToolError(kExitFailure, "%s; nothing was sent",

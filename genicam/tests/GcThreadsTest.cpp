@@ -54,7 +54,9 @@ TEST(GcThreads, RegisterReadsAndWritesFromTwoThreads)
         uint32_t value = 0;
         for (const char* feature : {"GainStep", "ExposureTimeUs", "CameraStatus", "Height"})
             readFailures += GcRead(library, line, cookie, feature, &value) != 0;
-        readFailures += GcRead(library, other, otherCookie, "Height", &value) != 0 || value < 100 || value >= 150;
+        // The whole class-1 sensor until the writer's first region, then one of the writer's.
+        readFailures += GcRead(library, other, otherCookie, "Height", &value) != 0 ||
+                        (value != 1024 && (value < 100 || value >= 150));
         uint8_t bytes[4] = {};
         readFailures += library.ReadRegister(&line, cookie, GcFindFeature("ExposureTimeUs")->address + GC_MAX_OFFSET,
                                              reinterpret_cast<CLINT8*>(bytes), 4, 1000) != 0;

@@ -167,6 +167,33 @@ TEST(GcAravisXml, TheDescriptionFollowsTheSchema)
     std::string why;
     EXPECT_TRUE(valid(xml, &why)) << why;
 
+    // Each range register names the feature registers it follows, so that an engine that caches
+    // drops its copy when they are written.
+    const struct {
+        const char* reg;
+        const char* invalidator;
+    } kFollows[] = {
+        {"OffsetYMin", "HeightReg"},
+        {"OffsetYMax", "HeightReg"},
+        {"HeightMin", "OffsetYReg"},
+        {"HeightMax", "OffsetYReg"},
+        {"ExposureTimeMax", "AcquisitionFramePeriodReg"},
+        {"ExposureTimeUsMax", "AcquisitionFramePeriodReg"},
+        {"AcquisitionFramePeriodMin", "OffsetYReg"},
+        {"AcquisitionFramePeriodMin", "HeightReg"},
+        {"AcquisitionFramePeriodMin", "ROIModeReg"},
+        {"AcquisitionFramePeriodMin", "RowMask"},
+        {"AcquisitionFramePeriodMin", "ExpModeReg"},
+        {"AcquisitionFramePeriodMin", "ExposureTimeReg"},
+    };
+    for (const auto& f : kFollows) {
+        const size_t from = xml.find(std::string("<IntReg Name=\"") + f.reg + "\">");
+        ASSERT_NE(std::string::npos, from) << f.reg;
+        const std::string node = xml.substr(from, xml.find("</IntReg>", from) - from);
+        EXPECT_NE(std::string::npos, node.find(std::string("<pInvalidator>") + f.invalidator + "</pInvalidator>"))
+            << f.reg << " follows " << f.invalidator;
+    }
+
     const struct {
         const char* what;
         const char* from;

@@ -104,6 +104,16 @@ TEST_F(GcConsistencyTest, RegionPeriodAndExposureStayWhatTheDriverAccepts)
         EXPECT_LE(Read(line, cookie, "AcquisitionFramePeriod", GC_MAX_OFFSET), 50000);
         EXPECT_EQ(period - 1, Read(line, cookie, "ExposureTime", GC_MAX_OFFSET));
     }
+    // The period's own minimum reached by the exposure: the period may not sink to it.
+    ASSERT_EQ(CL_ERR_NO_ERR, GcWriteFeature(Lib(), line, cookie, "ExposureTimeUs", 1000));
+    ASSERT_EQ(CL_ERR_NO_ERR, GcWriteFeature(Lib(), line, cookie, "AcquisitionFramePeriod", 20000));
+    const int64_t driverMinimum = Read(line, cookie, "AcquisitionFramePeriod", GC_MIN_OFFSET);
+    ASSERT_GT(driverMinimum, 1000);
+    ASSERT_EQ(CL_ERR_NO_ERR,
+              GcWriteFeature(Lib(), line, cookie, "ExposureTimeUs", static_cast<uint32_t>(driverMinimum)));
+    EXPECT_EQ(driverMinimum + 1, Read(line, cookie, "AcquisitionFramePeriod", GC_MIN_OFFSET));
+    EXPECT_EQ(CLP_ERR_VALUE_REFUSED,
+              GcWriteFeature(Lib(), line, cookie, "AcquisitionFramePeriod", static_cast<uint32_t>(driverMinimum)));
     EXPECT_EQ(CL_ERR_NO_ERR, Lib().Disconnect(cookie));
 }
 
@@ -187,6 +197,25 @@ TEST_F(GcConsistencyTest, AProbeTakesAReplyOfExactlyTheSizeAskedFor)
         }
         ASSERT_EQ(SIM_OK, rig.Sim().Reset(c.port));
     }
+}
+
+TEST_F(GcConsistencyTest, BytesAnEarlierExchangeLeftOnTheLineDoNotSpoilAProbe)
+{
+    // A reply with a tail leaves the tail on the line after its read; the runtime then closes and
+    // probes the port again (the caller's port has no flush).
+    GcSerialLine line(rig.SimModule(), GC_PORT_CLASS2);
+    const CLUINT32 cookie = rig.Connect(line);
+    ASSERT_NE(0u, cookie);
+    ASSERT_EQ(SIM_OK, rig.Sim().SetFaults(GC_PORT_CLASS2, SIM_FAULT_LONG_ANSWER));
+    EXPECT_EQ(0, Read(line, cookie, "CameraStatus"));
+    ASSERT_EQ(CL_ERR_NO_ERR, Lib().Disconnect(cookie));
+    ASSERT_EQ(SIM_OK, rig.Sim().SetFaults(GC_PORT_CLASS2, 0));
+    CLINT8 id[128] = {};
+    CLUINT32 size = sizeof id;
+    CLUINT32 again = 0;
+    ASSERT_EQ(CL_ERR_NO_ERR, Lib().ProbeDevice(&line, "Torvik#KV", id, &size, &again, 1000));
+    EXPECT_STREQ("Torvik#KV#class2-model2#20#920001", id);
+    EXPECT_EQ(CL_ERR_NO_ERR, Lib().Disconnect(again));
 }
 
 TEST_F(GcConsistencyTest, TheDeviceIdFitsABufferOfExactlyItsSize)

@@ -14,7 +14,7 @@ constexpr uint32_t GC_MAX_CONNECTIONS = 16;
 struct GcConnection {
     CCamera* camera;    // the open session; owns its port
     GcCallerPort* port; // that port: the caller's object of the moment and how its line fared
-    uint32_t baudRate; // the Camera Link baud-rate code the port was last set to
+    uint32_t baudRate;  // the Camera Link baud-rate code the port was last set to
 };
 
 // Probes the caller's port and, when a camera answers, connects (the open sequence).

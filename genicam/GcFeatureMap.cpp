@@ -33,8 +33,8 @@ const GcFeature kFeatures[] = {
      nullptr, "KvGetCameraInfo(KV_INFO_WIDTH)", "Pixels per row."},
     {"SensorHeight", kImage, GcNodeType::Integer, RO, GcSource::Info, KV_INFO_HEIGHT, 0x0020, GC_INTEGER_WIDTH, "rows",
      nullptr, "KvGetCameraInfo(KV_INFO_HEIGHT)", "Rows of the sensor."},
-    {"OffsetY", kImage, GcNodeType::Integer, RW, GcSource::RoiOffset, KV_PARAM_ROI_Y0, 0x0030, GC_INTEGER_WIDTH,
-     "rows", nullptr, "KvSetParameter(KV_PARAM_ROI_Y0, KV_PARAM_ROI_Y1 = OffsetY + Height - 1)",
+    {"OffsetY", kImage, GcNodeType::Integer, RW, GcSource::RoiOffset, KV_PARAM_ROI_Y0, 0x0030, GC_INTEGER_WIDTH, "rows",
+     nullptr, "KvSetParameter(KV_PARAM_ROI_Y0, KV_PARAM_ROI_Y1 = OffsetY + Height - 1)",
      "First row of the region of interest (ROI-Y0); a write moves the region and keeps its Height, so OffsetY + "
      "Height stays at most SensorHeight."},
     {"Height", kImage, GcNodeType::Integer, RW, GcSource::RoiHeight, KV_PARAM_ROI_Y1, 0x0040, GC_INTEGER_WIDTH, "rows",
@@ -55,8 +55,8 @@ const GcFeature kFeatures[] = {
     {"AcquisitionStop", kAcquisition, GcNodeType::Command, RW, GcSource::Command, KV_CMD_STOP, 0x00A0, GC_INTEGER_WIDTH,
      "", nullptr, "KvSendCommand(KV_CMD_STOP)", "Stops the recording."},
 
-    {"ExposureTimeUs", kOwn, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_EXPOSURE, 0x0050,
-     GC_INTEGER_WIDTH, "us", nullptr, "KvSetParameter(KV_PARAM_EXPOSURE)",
+    {"ExposureTimeUs", kOwn, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_EXPOSURE, 0x0050, GC_INTEGER_WIDTH,
+     "us", nullptr, "KvSetParameter(KV_PARAM_EXPOSURE)",
      "Exposure in whole microseconds as an integer (the register of ExposureTime)."},
     {"AcquisitionFramePeriod", kOwn, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_PERIOD, 0x0060,
      GC_INTEGER_WIDTH, "us", nullptr, "KvSetParameter(KV_PARAM_PERIOD)",

@@ -19,8 +19,8 @@ constexpr int kRounds = 200;
 CLINT32 GcRead(GcLibrary& library, GcSerialLine& line, uint32_t cookie, const char* feature, uint32_t* value)
 {
     uint8_t bytes[4] = {};
-    const CLINT32 status = library.ReadRegister(&line, cookie, GcFindFeature(feature)->address,
-                                                reinterpret_cast<CLINT8*>(bytes), 4, 1000);
+    const CLINT32 status =
+        library.ReadRegister(&line, cookie, GcFindFeature(feature)->address, reinterpret_cast<CLINT8*>(bytes), 4, 1000);
     *value = ClGetLe32(bytes);
     return status;
 }
@@ -44,7 +44,8 @@ TEST(GcThreads, RegisterReadsAndWritesFromTwoThreads)
         for (int i = 0; i < kRounds; ++i) {
             failures += GcWriteFeature(library, line, cookie, "GainStep", static_cast<uint32_t>(i % 4)) != 0;
             failures += GcWriteFeature(library, line, cookie, "ExposureTimeUs", 1000u + static_cast<uint32_t>(i)) != 0;
-            failures += GcWriteFeature(library, other, otherCookie, "Height", 100u + static_cast<uint32_t>(i % 50)) != 0;
+            failures +=
+                GcWriteFeature(library, other, otherCookie, "Height", 100u + static_cast<uint32_t>(i % 50)) != 0;
         }
     });
     // The reader: values and limits of the shared connection, a status read over the line, the

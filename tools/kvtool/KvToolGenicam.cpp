@@ -184,8 +184,8 @@ int KvToolGenicamSet(const KvToolOptions& options)
         if (a.feature->type == GcNodeType::Register) {
             a.bytes.assign(GC_ROW_MASK_BYTES, 0);
             if (!KvToolParseRowMask(a.text, a.bytes.data(), height))
-                return KvToolError(kExitUsage, "%s: '%s' is not row ranges below %u; nothing was sent",
-                                   a.feature->name, a.text.c_str(), height);
+                return KvToolError(kExitUsage, "%s: '%s' is not row ranges below %u; nothing was sent", a.feature->name,
+                                   a.text.c_str(), height);
         } else {
             a.bytes.assign(4, 0);
             ClPutLe32(a.value, a.bytes.data());

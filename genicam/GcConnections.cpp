@@ -112,7 +112,10 @@ int32_t GcProbeAndConnect(ISerial* serial, const char* idTemplate, char* id, uin
     // A camera's replies are exactly as long as asked for: bytes after the information block or
     // the firmware register mean that the bytes read were not what was asked for. Draining until
     // the line is quiet also keeps the rest of a reply cut short from meeting the next probe.
-    const uint32_t extra = port->TakeDiscarded() + port->Drain(CL_TIMEOUT_REGISTER_MS);
+    // The rest of a reply cut short may be a whole time-out late: it is waited for as long.
+    const uint32_t extra =
+        port->TakeDiscarded() + port->Drain(replyBytes > 0 && replyBytes < CL_INFO_WIRE_SIZE ? CL_TIMEOUT_INFO_MS
+                                                                                             : CL_TIMEOUT_REGISTER_MS);
     if (probed != CL_PORT_OK || extra > 0) {
         delete port;
         delete camera;

@@ -218,6 +218,31 @@ TEST_F(GcConsistencyTest, BytesAnEarlierExchangeLeftOnTheLineDoNotSpoilAProbe)
     EXPECT_EQ(CL_ERR_NO_ERR, Lib().Disconnect(again));
 }
 
+TEST(GcTimedLine, TheLateRestOfAReplyCutShortDoesNotMeetTheNextProbe)
+{
+    // A line that takes its real time and hands the reply on in two pieces with 1.5 s between
+    // them: the information block's read gives up after the first. Its rest, arriving later, must
+    // not be read as the start of the next probe's reply (a wrong signature): every probe sees
+    // the same cut reply.
+    GcRig rig("[device]\n"
+              "ports = 1\n"
+              "wire_timing = on\n"
+              "reply_chunk_bytes = 256\n"
+              "reply_chunk_gap_ms = 1500\n"
+              "[port0]\n"
+              "camera = class2\n");
+    ASSERT_TRUE(rig.Ready());
+    GcSerialLine line(rig.SimModule(), 0);
+    ASSERT_TRUE(line.Open());
+    for (int probe = 0; probe < 2; ++probe) {
+        CLINT8 id[128] = {};
+        CLUINT32 size = sizeof id;
+        CLUINT32 cookie = 0;
+        EXPECT_EQ(CLP_ERR_SHORT_REPLY, rig.Library().ProbeDevice(&line, "Torvik#KV", id, &size, &cookie, 1000))
+            << "probe " << probe;
+    }
+}
+
 TEST_F(GcConsistencyTest, TheDeviceIdFitsABufferOfExactlyItsSize)
 {
     GcSerialLine line(rig.SimModule(), GC_PORT_CLASS2);

@@ -113,11 +113,11 @@ CLINT32 GcSerialLine::clSetBaudRate(CLUINT32 baudRate)
     return set(m_ref, baudRate);
 }
 
-GcRig::GcRig()
+GcRig::GcRig(const char* grabberIni)
 {
     const std::string sim = LibraryFileName("clsergc");
     if (!m_folder.CopyLibrary(LibraryFileName("clsersim"), sim) ||
-        !m_folder.WriteText(SimConfigurationFileName(sim), kGrabberIni))
+        !m_folder.WriteText(SimConfigurationFileName(sim), grabberIni != nullptr ? grabberIni : kGrabberIni))
         return;
     m_sim = OsLoadLibrary(m_folder.PathOf(sim).c_str());
     m_inspector.reset(new SimInspector(m_folder.PathOf(sim)));

@@ -74,7 +74,8 @@ constexpr uint32_t GC_CLASS1_NUMBER = 920003;
 class GcRig {
 public:
     // Copies the simulated camera into a serial folder of the rig's own, loads it and the library.
-    GcRig();
+    // grabberIni: the simulated grabber's configuration (by default the ports below).
+    explicit GcRig(const char* grabberIni = nullptr);
     ~GcRig();
     bool Ready() const;
 

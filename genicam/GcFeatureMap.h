@@ -46,8 +46,9 @@ struct GcFeature {
 };
 
 // Every parameter register is followed by its minimum (address + 4) and maximum (address + 8),
-// read-only, as KvGetParameterAttribute reports them at the moment of the read: a maximum that
-// follows another feature (Exposure below Period) is read afresh each time.
+// read-only, computed at the moment of the read from KvGetParameterAttribute and the present
+// settings (narrowed where the driver alone would take an inconsistent value, GcRegisters.cpp):
+// a range that follows another feature (Exposure below Period) is read afresh each time.
 constexpr uint32_t GC_MIN_OFFSET = 4;
 constexpr uint32_t GC_MAX_OFFSET = 8;
 constexpr uint32_t GC_INTEGER_WIDTH = 4;

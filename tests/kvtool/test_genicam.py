@@ -59,6 +59,7 @@ def test_a_refused_assignment_sends_none(kvtool: Any) -> None:
         (("GainStep=2", "OffsetY=1"), "present range is 0..0 rows"),
         (("GainStep=2", "AcquisitionFramePeriod=50001"), "..50000 us"),
         (("GainStep=2", "AcquisitionStart=2"), "a command takes 1"),
+        (("GainStep=2", "OffsetY=8", "Height=100"), "(its range follows Height: assign Height first)"),
     ]:
         result = kvtool("genicam", "set", "0", *args)
         assert result.code == 1 and text in result.text and "nothing was sent" in result.text, (args, result.text)

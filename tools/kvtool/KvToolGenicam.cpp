@@ -197,9 +197,17 @@ int KvToolGenicamSet(const KvToolOptions& options)
         if (follows)
             continue;
         const int32_t status = GcCheckRegisterWrite(calls, a.feature->address, a.bytes.data(), a.bytes.size());
-        if (status != CL_ERR_NO_ERR)
-            return KvToolError(kExitFailure, "%s; nothing was sent",
-                               KvToolRefusal(calls, *a.feature, a.text, status).c_str());
+        if (status != CL_ERR_NO_ERR) {
+            // A range that a later assignment of the command moves: that one goes first.
+            std::string hint;
+            const std::vector<const GcFeature*> moves = GcLimitsFollow(*a.feature);
+            for (const Assignment& later : assignments)
+                if (hint.empty() && &later > &a && std::find(moves.begin(), moves.end(), later.feature) != moves.end())
+                    hint = std::string(" (its range follows ") + later.feature->name + ": assign " +
+                           later.feature->name + " first)";
+            return KvToolError(kExitFailure, "%s%s; nothing was sent",
+                               KvToolRefusal(calls, *a.feature, a.text, status).c_str(), hint.c_str());
+        }
     }
     std::string applied;
     for (const Assignment& a : assignments) {

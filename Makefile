@@ -41,8 +41,9 @@ native-tests: deps
 	@$(CMAKE_NATIVE) >/dev/null
 	@cmake --build $(BUILD)/native -j $(JOBS) --target kv_test_programs -- --no-print-directory
 
-# The correction path under ThreadSanitizer: the driver library and the correction's tests on
-# several threads only (correction handles used by several threads at once).
+# The correction path and the GenICam library under ThreadSanitizer: the driver library, the
+# correction's tests on several threads (correction handles used by several threads at once) and
+# the library's register reads and writes from two threads.
 tsan: deps
 	@$(CMAKE_TSAN) >/dev/null
 	@cmake --build $(BUILD)/tsan -j $(JOBS) --target kv_test_programs -- --no-print-directory

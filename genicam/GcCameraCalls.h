@@ -16,4 +16,7 @@ public:
     virtual KvStatus SendCommand(int32_t command) = 0;
     virtual KvStatus GetCameraInfo(int32_t item, int32_t* value) = 0;
     virtual KvStatus GetStatus(int32_t* status) = 0;
+    // The first failed status of the serial line since the last call (0: none), where the line
+    // is at hand; the driver's session carries on past a failed write, the register map reports it.
+    virtual int32_t TakeLineStatus() { return 0; }
 };

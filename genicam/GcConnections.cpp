@@ -89,7 +89,7 @@ int32_t GcProbeAndConnect(ISerial* serial, const char* idTemplate, char* id, uin
     if (slot == GC_MAX_CONNECTIONS)
         return CLP_ERR_TOO_MANY_CONNECTIONS;
 
-    GcCallerPort* port = new (std::nothrow) GcCallerPort;
+    GcCallerPort* port = new (std::nothrow) GcCallerPort(serial);
     CCamera* camera = new (std::nothrow) CCamera;
     if (port == nullptr || camera == nullptr) {
         delete port;
@@ -97,16 +97,29 @@ int32_t GcProbeAndConnect(ISerial* serial, const char* idTemplate, char* id, uin
         return CLP_ERR_OPEN_FAILED;
     }
     // As discovery probes a port: its baud rate first, a pause, then the information block.
-    const hSerRef serialRef = GcCallerPort::Reference(serial);
+    const hSerRef serialRef = port->Reference();
     KvSetPortBaudRate(*port, serialRef, KvBaudFallback::Discovery);
     OsSleepMilliseconds(100);
+    // What an earlier exchange left on the line (the rest of a reply that came after its read
+    // gave up) would be read as the start of the information block: it goes first, until the
+    // line has been quiet for a register read's time-out.
+    port->Drain(CL_TIMEOUT_REGISTER_MS);
+    port->TakeDiscarded();
     KvCameraDescriptor descriptor = {};
     int32_t readStatus = CL_PORT_OK;
     uint32_t replyBytes = 0;
-    if (ProbePort(*port, serialRef, 0, "", &descriptor, &readStatus, &replyBytes) != CL_PORT_OK) {
+    const int32_t probed = ProbePort(*port, serialRef, 0, "", &descriptor, &readStatus, &replyBytes);
+    // A camera's replies are exactly as long as asked for: bytes after the information block or
+    // the firmware register mean that the bytes read were not what was asked for. Draining until
+    // the line is quiet also keeps the rest of a reply cut short from meeting the next probe.
+    // The rest of a reply cut short may be a whole time-out late: it is waited for as long.
+    const uint32_t extra =
+        port->TakeDiscarded() + port->Drain(replyBytes > 0 && replyBytes < CL_INFO_WIRE_SIZE ? CL_TIMEOUT_INFO_MS
+                                                                                             : CL_TIMEOUT_REGISTER_MS);
+    if (probed != CL_PORT_OK || extra > 0) {
         delete port;
         delete camera;
-        return GcProbeFailure(readStatus, replyBytes);
+        return probed != CL_PORT_OK ? GcProbeFailure(readStatus, replyBytes) : CLP_ERR_LONG_REPLY;
     }
     const std::string deviceId = GcDeviceId(descriptor);
     if (!GcTemplateMatches(wanted, GcSplitId(deviceId.c_str()))) {
@@ -137,6 +150,7 @@ int32_t GcProbeAndConnect(ISerial* serial, const char* idTemplate, char* id, uin
     *idSize = needed;
     g_slots[slot].used = true;
     g_slots[slot].connection.camera = camera;
+    g_slots[slot].connection.port = port;
     g_slots[slot].connection.baudRate = rate;
     *cookie = GcCookie(slot);
     return CL_ERR_NO_ERR;
@@ -149,7 +163,7 @@ GcConnection* GcFindConnection(uint32_t cookie, ISerial* serial)
         return nullptr;
     GcConnection* connection = &g_slots[slot].connection;
     if (serial != nullptr)
-        connection->camera->m_serialRef = GcCallerPort::Reference(serial);
+        connection->port->Use(serial);
     return connection;
 }
 

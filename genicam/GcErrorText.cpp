@@ -27,6 +27,11 @@ const GcStatusText kTexts[] = {
     {CLP_ERR_NOT_AVAILABLE, "the feature has no value with the present settings"},
     {CLP_ERR_TOO_MANY_CONNECTIONS, "every connection of the library is in use"},
     {CLP_ERR_OPEN_FAILED, "the camera answered, but its session could not be set up"},
+    {CLP_ERR_LONG_REPLY, "more bytes came than the probe asked for: the port's answer is not a Torvik camera's"},
+    {CLP_ERR_SERIAL_FAILED,
+     "a read or write of the serial port failed: the camera may not have received the setting, or the value read "
+     "is unknown"},
+    {CLP_ERR_DRIVER_FAILED, "the camera session failed the call (not a range refusal)"},
 };
 
 } // namespace

@@ -106,7 +106,7 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpReadRegister(ISerial* pSerial, const CLUI
         return CL_ERR_INVALID_PTR;
     if (!GcInMapRange(Address, BufferSize))
         return CLP_ERR_INVALID_ADDRESS;
-    GcSessionCalls calls(*connection->camera);
+    GcSessionCalls calls(*connection->camera, *connection->port);
     return GcReadRegister(calls, static_cast<uint64_t>(Address), reinterpret_cast<uint8_t*>(pBuffer),
                           static_cast<uint64_t>(BufferSize));
 }
@@ -122,7 +122,7 @@ CLPROTOCOLEXPORT CLINT32 CLPROTOCOL clpWriteRegister(ISerial* pSerial, const CLU
         return CL_ERR_INVALID_PTR;
     if (!GcInMapRange(Address, BufferSize))
         return CLP_ERR_INVALID_ADDRESS;
-    GcSessionCalls calls(*connection->camera);
+    GcSessionCalls calls(*connection->camera, *connection->port);
     return GcWriteRegister(calls, static_cast<uint64_t>(Address), reinterpret_cast<const uint8_t*>(pBuffer),
                            static_cast<uint64_t>(BufferSize));
 }

@@ -10,6 +10,7 @@ const char* GcTypeName(GcNodeType type)
 {
     switch (type) {
     case GcNodeType::Integer: return "Integer";
+    case GcNodeType::Float: return "Float (Converter over its IntReg)";
     case GcNodeType::Enumeration: return "Enumeration";
     case GcNodeType::Command: return "Command";
     case GcNodeType::String: return "StringReg";
@@ -29,7 +30,7 @@ std::string GcFeatureTableMarkdown()
     for (size_t i = 0; i < count; ++i) {
         const GcFeature& f = features[i];
         char address[64];
-        if (GcHasLimits(f) && f.type == GcNodeType::Integer)
+        if (GcHasLimits(f))
             std::snprintf(address, sizeof address, "0x%04X (min +4, max +8)", f.address);
         else
             std::snprintf(address, sizeof address, "0x%04X", f.address);

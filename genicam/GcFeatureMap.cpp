@@ -11,7 +11,6 @@ constexpr GcAccess RW = GcAccess::ReadWrite;
 constexpr const char* kDevice = "DeviceControl";
 constexpr const char* kImage = "ImageFormatControl";
 constexpr const char* kAcquisition = "AcquisitionControl";
-constexpr const char* kAnalog = "AnalogControl";
 constexpr const char* kOwn = "TorvikControl";
 
 // Addresses: integers from 0x0000 in steps of 0x10 (value, minimum, maximum), texts from 0x1000
@@ -34,18 +33,17 @@ const GcFeature kFeatures[] = {
      nullptr, "KvGetCameraInfo(KV_INFO_WIDTH)", "Pixels per row."},
     {"SensorHeight", kImage, GcNodeType::Integer, RO, GcSource::Info, KV_INFO_HEIGHT, 0x0020, GC_INTEGER_WIDTH, "rows",
      nullptr, "KvGetCameraInfo(KV_INFO_HEIGHT)", "Rows of the sensor."},
-    {"OffsetY", kImage, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_ROI_Y0, 0x0030, GC_INTEGER_WIDTH, "rows",
-     nullptr, "KvSetParameter(KV_PARAM_ROI_Y0)", "First row of the region of interest (ROI-Y0)."},
+    {"OffsetY", kImage, GcNodeType::Integer, RW, GcSource::RoiOffset, KV_PARAM_ROI_Y0, 0x0030, GC_INTEGER_WIDTH, "rows",
+     nullptr, "KvSetParameter(KV_PARAM_ROI_Y0, KV_PARAM_ROI_Y1 = OffsetY + Height - 1)",
+     "First row of the region of interest (ROI-Y0); a write moves the region and keeps its Height, so OffsetY + "
+     "Height stays at most SensorHeight."},
     {"Height", kImage, GcNodeType::Integer, RW, GcSource::RoiHeight, KV_PARAM_ROI_Y1, 0x0040, GC_INTEGER_WIDTH, "rows",
      nullptr, "KvSetParameter(KV_PARAM_ROI_Y1, OffsetY + Height - 1)",
      "Rows of the region of interest: ROI-Y1 - ROI-Y0 + 1; a write sets ROI-Y1."},
 
-    {"ExposureTime", kAcquisition, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_EXPOSURE, 0x0050,
+    {"ExposureTime", kAcquisition, GcNodeType::Float, RW, GcSource::Parameter, KV_PARAM_EXPOSURE, 0x0050,
      GC_INTEGER_WIDTH, "us", nullptr, "KvSetParameter(KV_PARAM_EXPOSURE)",
-     "Exposure in microseconds; at most AcquisitionFramePeriod - 1."},
-    {"AcquisitionFramePeriod", kAcquisition, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_PERIOD, 0x0060,
-     GC_INTEGER_WIDTH, "us", nullptr, "KvSetParameter(KV_PARAM_PERIOD)",
-     "Frame period in microseconds; its minimum follows the region of interest and ExpMode."},
+     "Exposure in microseconds (whole microseconds); at most AcquisitionFramePeriod - 1."},
     {"TriggerMode", kAcquisition, GcNodeType::Enumeration, RW, GcSource::Parameter, KV_PARAM_RECORD_MODE, 0x0070,
      GC_INTEGER_WIDTH, "", "Off=0;On=1", "KvSetParameter(KV_PARAM_RECORD_MODE)",
      "On: a started recording waits for its trigger (RecordMode 1); Off: the start triggers it (RecordMode 0)."},
@@ -57,9 +55,16 @@ const GcFeature kFeatures[] = {
     {"AcquisitionStop", kAcquisition, GcNodeType::Command, RW, GcSource::Command, KV_CMD_STOP, 0x00A0, GC_INTEGER_WIDTH,
      "", nullptr, "KvSendCommand(KV_CMD_STOP)", "Stops the recording."},
 
-    {"Gain", kAnalog, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_GAIN, 0x00B0, GC_INTEGER_WIDTH, "step",
-     nullptr, "KvSetParameter(KV_PARAM_GAIN)", "Gain step 0 to 3: selects the sensor's bias-voltage set."},
-
+    {"ExposureTimeUs", kOwn, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_EXPOSURE, 0x0050, GC_INTEGER_WIDTH,
+     "us", nullptr, "KvSetParameter(KV_PARAM_EXPOSURE)",
+     "Exposure in whole microseconds as an integer (the register of ExposureTime)."},
+    {"AcquisitionFramePeriod", kOwn, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_PERIOD, 0x0060,
+     GC_INTEGER_WIDTH, "us", nullptr, "KvSetParameter(KV_PARAM_PERIOD)",
+     "Frame period in microseconds; its minimum follows the region of interest and ExpMode, and stays above "
+     "ExposureTime."},
+    {"GainStep", kOwn, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_GAIN, 0x00B0, GC_INTEGER_WIDTH, "step",
+     nullptr, "KvSetParameter(KV_PARAM_GAIN)",
+     "Gain step 0 to 3: selects the sensor's bias-voltage set (no gain in dB, hence no standard Gain)."},
     {"RecordMode", kOwn, GcNodeType::Integer, RW, GcSource::Parameter, KV_PARAM_RECORD_MODE, 0x0070, GC_INTEGER_WIDTH,
      "", nullptr, "KvSetParameter(KV_PARAM_RECORD_MODE)",
      "Recording mode (the register of TriggerMode); 1 after every open."},
@@ -133,7 +138,31 @@ const GcFeature* GcFindFeature(const char* name)
 bool GcHasLimits(const GcFeature& feature)
 {
     return feature.access == GcAccess::ReadWrite &&
-           (feature.source == GcSource::Parameter || feature.source == GcSource::RoiHeight);
+           (feature.source == GcSource::Parameter || feature.source == GcSource::RoiOffset ||
+            feature.source == GcSource::RoiHeight);
+}
+
+std::vector<const GcFeature*> GcLimitsFollow(const GcFeature& feature)
+{
+    // The region's two ends bound each other; the exposure lies below the period; the period's
+    // minimum follows the rows read out (region, row mask), ExpMode, and stays above the exposure.
+    static const struct {
+        const char* feature;
+        const char* follows[7];
+    } kFollows[] = {
+        {"OffsetY", {"Height"}},
+        {"Height", {"OffsetY"}},
+        {"ExposureTime", {"AcquisitionFramePeriod"}},
+        {"ExposureTimeUs", {"AcquisitionFramePeriod"}},
+        {"AcquisitionFramePeriod", {"OffsetY", "Height", "ROIMode", "RowMask", "ExpMode", "ExposureTime"}},
+    };
+    std::vector<const GcFeature*> follows;
+    for (const auto& entry : kFollows)
+        if (std::strcmp(entry.feature, feature.name) == 0)
+            for (const char* name : entry.follows)
+                if (name != nullptr)
+                    follows.push_back(GcFindFeature(name));
+    return follows;
 }
 
 std::vector<GcEnumEntry> GcEnumEntries(const GcFeature& feature)

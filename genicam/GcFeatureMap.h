@@ -13,6 +13,7 @@
 // What a register stands for, and so which driver call serves it.
 enum class GcSource {
     Parameter, // KvGetParameter / KvSetParameter of `id`; minimum and maximum registers follow
+    RoiOffset, // first row of the region (ROI-Y0); a write moves the region, its height kept
     RoiHeight, // rows of the region: ROI-Y1 - ROI-Y0 + 1; a write sets ROI-Y1 (KvSetParameter)
     Info,      // KvGetCameraInfo item `id`
     InfoText,  // KvGetCameraInfo item `id` as decimal text (GenICam keeps these as strings)
@@ -25,7 +26,9 @@ enum class GcSource {
 
 enum class GcAccess { ReadOnly, ReadWrite };
 
-enum class GcNodeType { Integer, Enumeration, Command, String, Register };
+// Float: a GenApi Float over the integer register (a Converter between them), for the standard
+// features the naming convention types as floating point (ExposureTime).
+enum class GcNodeType { Integer, Float, Enumeration, Command, String, Register };
 
 struct GcFeature {
     const char* name;     // the GenApi feature name (the standard name where one exists)
@@ -43,8 +46,9 @@ struct GcFeature {
 };
 
 // Every parameter register is followed by its minimum (address + 4) and maximum (address + 8),
-// read-only, as KvGetParameterAttribute reports them at the moment of the read: a maximum that
-// follows another feature (Exposure below Period) is read afresh each time.
+// read-only, computed at the moment of the read from KvGetParameterAttribute and the present
+// settings (narrowed where the driver alone would take an inconsistent value, GcRegisters.cpp):
+// a range that follows another feature (Exposure below Period) is read afresh each time.
 constexpr uint32_t GC_MIN_OFFSET = 4;
 constexpr uint32_t GC_MAX_OFFSET = 8;
 constexpr uint32_t GC_INTEGER_WIDTH = 4;
@@ -56,6 +60,9 @@ const GcFeature* GcFeatures(size_t* count);
 const GcFeature* GcFindFeature(const char* name);
 // True when the feature has minimum and maximum registers.
 bool GcHasLimits(const GcFeature& feature);
+// The features whose value moves this feature's minimum or maximum (OffsetY's maximum follows
+// Height, Height's follows OffsetY, ...), in the table's order; none for most.
+std::vector<const GcFeature*> GcLimitsFollow(const GcFeature& feature);
 
 struct GcEnumEntry {
     std::string name;

@@ -40,62 +40,129 @@ int32_t GcFromKvStatus(KvStatus status)
     case KV_ERROR_INVALID_VALUE: return CLP_ERR_VALUE_REFUSED;
     case KV_ERROR_INVALID_ID: return CLP_ERR_READ_ONLY;
     case KV_ERROR_NOT_AVAILABLE: return CLP_ERR_NOT_AVAILABLE;
-    default: return CLP_ERR_VALUE_REFUSED;
+    case KV_ERROR_DEVICE: return CLP_ERR_SERIAL_FAILED;
+    default: return CLP_ERR_DRIVER_FAILED; // never a range refusal: something was or may have been sent
     }
 }
 
-uint32_t GcInfo(GcCameraCalls& camera, int32_t item)
+// A failure of the line during an access, as the interface's status: a time-out as the serial
+// API's own, any other failure as ours.
+int32_t GcFromLineStatus(int32_t lineStatus)
 {
-    int32_t value = 0;
-    camera.GetCameraInfo(item, &value);
-    return static_cast<uint32_t>(value);
+    if (lineStatus == CL_ERR_NO_ERR)
+        return CL_ERR_NO_ERR;
+    return lineStatus == CL_ERR_TIMEOUT ? CL_ERR_TIMEOUT : CLP_ERR_SERIAL_FAILED;
 }
 
-uint32_t GcParameter(GcCameraCalls& camera, int32_t id)
+// The driver's calls with their statuses as the interface's; the first failure stops a chain.
+int32_t GcInfo(GcCameraCalls& camera, int32_t item, uint32_t* value)
 {
-    uint32_t value = 0;
-    camera.GetParameter(static_cast<uint32_t>(id), &value);
-    return value;
+    int32_t v = 0;
+    const int32_t status = GcFromKvStatus(camera.GetCameraInfo(item, &v));
+    *value = static_cast<uint32_t>(v);
+    return status;
 }
 
-// Height's limits as the driver's ROI-Y1 range allows them from the present OffsetY: ROI-Y1
-// runs from 7 to SensorHeight - 1, and a region never ends above its first row.
-void GcRoiHeightLimits(GcCameraCalls& camera, uint32_t* minimum, uint32_t* maximum)
+int32_t GcParameter(GcCameraCalls& camera, int32_t id, uint32_t* value)
 {
-    uint32_t y1Min = 0;
-    uint32_t y1Max = 0;
-    camera.GetParameterAttribute(KV_PARAM_ROI_Y1, &y1Min, &y1Max);
-    const uint32_t y0 = GcParameter(camera, KV_PARAM_ROI_Y0);
-    *minimum = y1Min >= y0 ? y1Min - y0 + 1 : 1;
-    *maximum = y1Max >= y0 ? y1Max - y0 + 1 : 0;
+    *value = 0;
+    return GcFromKvStatus(camera.GetParameter(static_cast<uint32_t>(id), value));
 }
 
-// The value of an integer feature's value, minimum or maximum register (no serial traffic except
-// for CameraStatus).
+int32_t GcAttribute(GcCameraCalls& camera, int32_t id, uint32_t* minimum, uint32_t* maximum)
+{
+    *minimum = 0;
+    *maximum = 0;
+    return GcFromKvStatus(camera.GetParameterAttribute(static_cast<uint32_t>(id), minimum, maximum));
+}
+
+// The region's rows as the driver holds them.
+struct GcRegion {
+    uint32_t y0, y1;       // ROI-Y0, ROI-Y1
+    uint32_t y0Max;        // ROI-Y0's maximum
+    uint32_t y1Min, y1Max; // ROI-Y1's range: 7 .. SensorHeight - 1
+    uint32_t Height() const { return y1 >= y0 ? y1 - y0 + 1 : 0; }
+};
+
+int32_t GcReadRegion(GcCameraCalls& camera, GcRegion* r)
+{
+    uint32_t y0Min = 0;
+    int32_t status = GcParameter(camera, KV_PARAM_ROI_Y0, &r->y0);
+    if (status == CL_ERR_NO_ERR)
+        status = GcParameter(camera, KV_PARAM_ROI_Y1, &r->y1);
+    if (status == CL_ERR_NO_ERR)
+        status = GcAttribute(camera, KV_PARAM_ROI_Y0, &y0Min, &r->y0Max);
+    if (status == CL_ERR_NO_ERR)
+        status = GcAttribute(camera, KV_PARAM_ROI_Y1, &r->y1Min, &r->y1Max);
+    return status;
+}
+
+// A feature's present range. The driver checks each parameter alone and would take an ROI-Y0
+// past ROI-Y1, a region past the sensor's last row, or a period at or below the exposure, which
+// leaves the camera in a state it cannot be in; these ranges are the driver's narrowed so that
+// every value inside them keeps the region, the period and the exposure consistent:
+// - OffsetY moves the region with its height kept: 0 (8 - Height for a region below 8 rows, so
+//   that ROI-Y1 stays at 7 or more) to SensorHeight - Height (and ROI-Y0's own maximum);
+// - Height: ROI-Y1 from max(7, ROI-Y0) to SensorHeight - 1, as rows from OffsetY;
+// - AcquisitionFramePeriod: the driver's minimum, and above the exposure.
+int32_t GcLimits(GcCameraCalls& camera, const GcFeature& feature, uint32_t* minimum, uint32_t* maximum)
+{
+    *minimum = 0;
+    *maximum = 0;
+    if (feature.source == GcSource::RoiOffset || feature.source == GcSource::RoiHeight) {
+        GcRegion r{};
+        const int32_t status = GcReadRegion(camera, &r);
+        if (status != CL_ERR_NO_ERR)
+            return status;
+        if (feature.source == GcSource::RoiOffset) {
+            const uint32_t height = r.Height();
+            const uint32_t sensorRows = r.y1Max + 1;
+            *minimum = height < r.y1Min + 1 ? r.y1Min + 1 - height : 0;
+            *maximum = height <= sensorRows ? sensorRows - height : 0;
+            if (*maximum > r.y0Max)
+                *maximum = r.y0Max;
+        } else {
+            *minimum = r.y1Min >= r.y0 ? r.y1Min - r.y0 + 1 : 1;
+            *maximum = r.y1Max >= r.y0 ? r.y1Max - r.y0 + 1 : 0;
+        }
+        return CL_ERR_NO_ERR;
+    }
+    int32_t status = GcAttribute(camera, feature.id, minimum, maximum);
+    if (status == CL_ERR_NO_ERR && feature.id == KV_PARAM_PERIOD) {
+        uint32_t exposure = 0;
+        status = GcParameter(camera, KV_PARAM_EXPOSURE, &exposure);
+        if (status == CL_ERR_NO_ERR && *minimum <= exposure)
+            *minimum = exposure + 1;
+    }
+    return status;
+}
+
+// The value of an integer feature's value, minimum or maximum register.
 int32_t GcReadInteger(GcCameraCalls& camera, const GcFeature& feature, uint32_t offset, uint32_t* value)
 {
     *value = 0;
     if (offset != 0) {
         uint32_t minimum = 0;
         uint32_t maximum = 0;
-        if (feature.source == GcSource::RoiHeight)
-            GcRoiHeightLimits(camera, &minimum, &maximum);
-        else
-            camera.GetParameterAttribute(static_cast<uint32_t>(feature.id), &minimum, &maximum);
+        const int32_t status = GcLimits(camera, feature, &minimum, &maximum);
         *value = offset == GC_MIN_OFFSET ? minimum : maximum;
-        return CL_ERR_NO_ERR;
+        return status;
     }
     switch (feature.source) {
-    case GcSource::Parameter: return GcFromKvStatus(camera.GetParameter(static_cast<uint32_t>(feature.id), value));
-    case GcSource::RoiHeight:
-        *value = GcParameter(camera, KV_PARAM_ROI_Y1) - GcParameter(camera, KV_PARAM_ROI_Y0) + 1;
-        return CL_ERR_NO_ERR;
-    case GcSource::Info: *value = GcInfo(camera, feature.id); return CL_ERR_NO_ERR;
+    case GcSource::Parameter:
+    case GcSource::RoiOffset: return GcParameter(camera, feature.id, value);
+    case GcSource::RoiHeight: {
+        GcRegion r{};
+        const int32_t status = GcReadRegion(camera, &r);
+        *value = r.Height();
+        return status;
+    }
+    case GcSource::Info: return GcInfo(camera, feature.id, value);
     case GcSource::Status: {
         int32_t status = 0;
-        camera.GetStatus(&status);
+        const int32_t result = GcFromKvStatus(camera.GetStatus(&status));
         *value = static_cast<uint32_t>(status);
-        return CL_ERR_NO_ERR;
+        return result;
     }
     case GcSource::Command: return CL_ERR_NO_ERR; // a command is always done when its write returns
     default: return CLP_ERR_INVALID_ADDRESS;
@@ -103,17 +170,120 @@ int32_t GcReadInteger(GcCameraCalls& camera, const GcFeature& feature, uint32_t 
 }
 
 // The text of a String feature, NUL-terminated in GC_TEXT_WIDTH bytes.
-void GcReadText(GcCameraCalls& camera, const GcFeature& feature, char text[GC_TEXT_WIDTH])
+int32_t GcReadText(GcCameraCalls& camera, const GcFeature& feature, char text[GC_TEXT_WIDTH])
 {
     std::memset(text, 0, GC_TEXT_WIDTH);
+    uint32_t first = 0;
+    uint32_t second = 0;
+    int32_t status = CL_ERR_NO_ERR;
     switch (feature.source) {
     case GcSource::Vendor: std::snprintf(text, GC_TEXT_WIDTH, "%s", GC_VENDOR_NAME); break;
     case GcSource::Model:
-        std::snprintf(text, GC_TEXT_WIDTH, "%s class %u model %u", GC_FAMILY_NAME, GcInfo(camera, KV_INFO_SENSOR_CLASS),
-                      GcInfo(camera, KV_INFO_MODEL_CODE));
+        status = GcInfo(camera, KV_INFO_SENSOR_CLASS, &first);
+        if (status == CL_ERR_NO_ERR)
+            status = GcInfo(camera, KV_INFO_MODEL_CODE, &second);
+        if (status == CL_ERR_NO_ERR)
+            std::snprintf(text, GC_TEXT_WIDTH, "%s class %u model %u", GC_FAMILY_NAME, first, second);
         break;
-    case GcSource::InfoText: std::snprintf(text, GC_TEXT_WIDTH, "%u", GcInfo(camera, feature.id)); break;
+    case GcSource::InfoText:
+        status = GcInfo(camera, feature.id, &first);
+        if (status == CL_ERR_NO_ERR)
+            std::snprintf(text, GC_TEXT_WIDTH, "%u", first);
+        break;
     default: break;
+    }
+    return status;
+}
+
+int32_t GcRead(GcCameraCalls& camera, const GcFeature& feature, uint32_t offset, uint8_t* buffer)
+{
+    if (feature.type == GcNodeType::String) {
+        char text[GC_TEXT_WIDTH];
+        const int32_t status = GcReadText(camera, feature, text);
+        if (status == CL_ERR_NO_ERR)
+            std::memcpy(buffer, text, GC_TEXT_WIDTH);
+        return status;
+    }
+    if (feature.source == GcSource::RowMask) {
+        // The driver copies SensorHeight bytes; the rest of the register reads 0.
+        uint8_t mask[GC_ROW_MASK_BYTES] = {};
+        const int32_t status = GcFromKvStatus(camera.GetParameter(KV_PARAM_ROW_MASK, mask));
+        if (status == CL_ERR_NO_ERR)
+            std::memcpy(buffer, mask, GC_ROW_MASK_BYTES);
+        return status;
+    }
+    uint32_t value = 0;
+    const int32_t status = GcReadInteger(camera, feature, offset, &value);
+    if (status == CL_ERR_NO_ERR)
+        ClPutLe32(value, buffer);
+    return status;
+}
+
+// The feature a write of [address, address + size) would set, or the status refusing it.
+int32_t GcWritable(uint64_t address, const uint8_t* buffer, uint64_t size, const GcFeature** feature)
+{
+    if (buffer == nullptr)
+        return CL_ERR_INVALID_PTR;
+    uint32_t offset = 0;
+    *feature = GcFeatureAt(address, &offset);
+    if (*feature == nullptr || size != GcWidthAt(**feature, offset))
+        return CLP_ERR_INVALID_ADDRESS;
+    if (offset != 0 || (*feature)->access == GcAccess::ReadOnly)
+        return CLP_ERR_READ_ONLY;
+    return CL_ERR_NO_ERR;
+}
+
+int32_t GcCheck(GcCameraCalls& camera, const GcFeature& feature, const uint8_t* buffer)
+{
+    if (feature.source == GcSource::RowMask)
+        return CL_ERR_NO_ERR; // any bytes: non-zero selects the row
+    const uint32_t value = ClGetLe32(buffer);
+    if (feature.source == GcSource::Command)
+        return value == 1 ? CL_ERR_NO_ERR : CLP_ERR_VALUE_REFUSED; // GenApi's command value
+    uint32_t minimum = 0;
+    uint32_t maximum = 0;
+    const int32_t status = GcLimits(camera, feature, &minimum, &maximum);
+    if (status != CL_ERR_NO_ERR)
+        return status;
+    return value < minimum || value > maximum ? CLP_ERR_VALUE_REFUSED : CL_ERR_NO_ERR;
+}
+
+int32_t GcSend(GcCameraCalls& camera, const GcFeature& feature, const uint8_t* buffer)
+{
+    if (feature.source == GcSource::RowMask) {
+        // The driver takes the mask by address; the register holds room for the tallest sensor.
+        const uintptr_t mask = reinterpret_cast<uintptr_t>(buffer);
+        return GcFromKvStatus(camera.SetParameter(KV_PARAM_ROW_MASK, static_cast<uint32_t>(mask),
+                                                  static_cast<uint32_t>(static_cast<uint64_t>(mask) >> 32)));
+    }
+    const uint32_t value = ClGetLe32(buffer);
+    switch (feature.source) {
+    case GcSource::Parameter: return GcFromKvStatus(camera.SetParameter(feature.id, value, 0));
+    case GcSource::RoiOffset: {
+        // The region moves with its height: the end it moves towards goes first, so that the
+        // camera never holds a region whose last row lies above its first.
+        GcRegion r{};
+        int32_t status = GcReadRegion(camera, &r);
+        if (status != CL_ERR_NO_ERR)
+            return status;
+        const uint32_t y1 = value + r.Height() - 1;
+        const bool down = y1 > r.y1;
+        status = GcFromKvStatus(down ? camera.SetParameter(KV_PARAM_ROI_Y1, y1, 0)
+                                     : camera.SetParameter(KV_PARAM_ROI_Y0, value, 0));
+        if (status != CL_ERR_NO_ERR)
+            return status;
+        return GcFromKvStatus(down ? camera.SetParameter(KV_PARAM_ROI_Y0, value, 0)
+                                   : camera.SetParameter(KV_PARAM_ROI_Y1, y1, 0));
+    }
+    case GcSource::RoiHeight: {
+        uint32_t y0 = 0;
+        const int32_t status = GcParameter(camera, KV_PARAM_ROI_Y0, &y0);
+        if (status != CL_ERR_NO_ERR)
+            return status;
+        return GcFromKvStatus(camera.SetParameter(KV_PARAM_ROI_Y1, y0 + value - 1, 0));
+    }
+    case GcSource::Command: return GcFromKvStatus(camera.SendCommand(feature.id));
+    default: return CLP_ERR_READ_ONLY;
     }
 }
 
@@ -127,57 +297,29 @@ int32_t GcReadRegister(GcCameraCalls& camera, uint64_t address, uint8_t* buffer,
     const GcFeature* feature = GcFeatureAt(address, &offset);
     if (feature == nullptr || size != GcWidthAt(*feature, offset))
         return CLP_ERR_INVALID_ADDRESS;
-    if (feature->type == GcNodeType::String) {
-        GcReadText(camera, *feature, reinterpret_cast<char*>(buffer));
-        return CL_ERR_NO_ERR;
-    }
-    if (feature->source == GcSource::RowMask) {
-        // The driver copies SensorHeight bytes; the rest of the register reads 0.
-        std::memset(buffer, 0, GC_ROW_MASK_BYTES);
-        return GcFromKvStatus(camera.GetParameter(KV_PARAM_ROW_MASK, buffer));
-    }
-    uint32_t value = 0;
-    const int32_t status = GcReadInteger(camera, *feature, offset, &value);
-    if (status == CL_ERR_NO_ERR)
-        ClPutLe32(value, buffer);
-    return status;
+    camera.TakeLineStatus(); // what an earlier access left is not this read's
+    const int32_t status = GcRead(camera, *feature, offset, buffer);
+    const int32_t line = GcFromLineStatus(camera.TakeLineStatus());
+    return line != CL_ERR_NO_ERR ? line : status;
+}
+
+int32_t GcCheckRegisterWrite(GcCameraCalls& camera, uint64_t address, const uint8_t* buffer, uint64_t size)
+{
+    const GcFeature* feature = nullptr;
+    const int32_t status = GcWritable(address, buffer, size, &feature);
+    return status != CL_ERR_NO_ERR ? status : GcCheck(camera, *feature, buffer);
 }
 
 int32_t GcWriteRegister(GcCameraCalls& camera, uint64_t address, const uint8_t* buffer, uint64_t size)
 {
-    if (buffer == nullptr)
-        return CL_ERR_INVALID_PTR;
-    uint32_t offset = 0;
-    const GcFeature* feature = GcFeatureAt(address, &offset);
-    if (feature == nullptr || size != GcWidthAt(*feature, offset))
-        return CLP_ERR_INVALID_ADDRESS;
-    if (offset != 0 || feature->access == GcAccess::ReadOnly)
-        return CLP_ERR_READ_ONLY;
-    if (feature->source == GcSource::RowMask) {
-        // The driver takes the mask by address; the register holds room for the tallest sensor.
-        const uintptr_t mask = reinterpret_cast<uintptr_t>(buffer);
-        return GcFromKvStatus(camera.SetParameter(KV_PARAM_ROW_MASK, static_cast<uint32_t>(mask),
-                                                  static_cast<uint32_t>(static_cast<uint64_t>(mask) >> 32)));
-    }
-    const uint32_t value = ClGetLe32(buffer);
-    switch (feature->source) {
-    case GcSource::Parameter: return GcFromKvStatus(camera.SetParameter(feature->id, value, 0));
-    case GcSource::RoiHeight: {
-        // The driver would take an ROI-Y1 above or below the region's first row alike; a height
-        // outside [Height minimum, Height maximum] is refused here before anything is sent.
-        uint32_t minimum = 0;
-        uint32_t maximum = 0;
-        GcRoiHeightLimits(camera, &minimum, &maximum);
-        if (value < minimum || value > maximum)
-            return CLP_ERR_VALUE_REFUSED;
-        const uint32_t y1 = GcParameter(camera, KV_PARAM_ROI_Y0) + value - 1;
-        return GcFromKvStatus(camera.SetParameter(KV_PARAM_ROI_Y1, y1, 0));
-    }
-    case GcSource::Command:
-        // GenApi executes a command by writing its command value, 1; any other value is refused.
-        if (value != 1)
-            return CLP_ERR_VALUE_REFUSED;
-        return GcFromKvStatus(camera.SendCommand(feature->id));
-    default: return CLP_ERR_READ_ONLY;
-    }
+    const GcFeature* feature = nullptr;
+    int32_t status = GcWritable(address, buffer, size, &feature);
+    if (status == CL_ERR_NO_ERR)
+        status = GcCheck(camera, *feature, buffer);
+    if (status != CL_ERR_NO_ERR)
+        return status;
+    camera.TakeLineStatus();
+    status = GcSend(camera, *feature, buffer);
+    const int32_t line = GcFromLineStatus(camera.TakeLineStatus());
+    return line != CL_ERR_NO_ERR ? line : status;
 }

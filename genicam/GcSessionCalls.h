@@ -3,11 +3,12 @@
 #pragma once
 
 #include "CCamera.h"
+#include "GcCallerPort.h"
 #include "GcCameraCalls.h"
 
 class GcSessionCalls : public GcCameraCalls {
 public:
-    explicit GcSessionCalls(CCamera& camera) : m_camera(camera) {}
+    GcSessionCalls(CCamera& camera, GcCallerPort& port) : m_camera(camera), m_port(port) {}
     KvStatus GetParameterAttribute(uint32_t id, uint32_t* minimum, uint32_t* maximum) override
     {
         return m_camera.GetParameterAttribute(id, minimum, maximum);
@@ -24,7 +25,9 @@ public:
         return m_camera.GetCameraInfo(item, value, &second);
     }
     KvStatus GetStatus(int32_t* status) override { return m_camera.GetStatus(status); }
+    int32_t TakeLineStatus() override { return m_port.TakeLineStatus(); }
 
 private:
     CCamera& m_camera;
+    GcCallerPort& m_port;
 };

@@ -36,7 +36,16 @@ const char* GcNameSpace(const GcFeature& f)
     return std::strcmp(f.category, "TorvikControl") == 0 ? "Custom" : "Standard";
 }
 
-void GcAppendIntReg(std::string& xml, const std::string& name, uint32_t address, const char* access)
+// The register node behind a feature: its IntReg, or the Register or StringReg node itself.
+std::string GcRegisterNode(const GcFeature& f)
+{
+    return f.type == GcNodeType::String || f.type == GcNodeType::Register ? f.name : std::string(f.name) + "Reg";
+}
+
+// invalidators: the register nodes whose change moves this register's value (a limit that
+// follows another feature), so that an engine that caches drops its copy when they are written.
+void GcAppendIntReg(std::string& xml, const std::string& name, uint32_t address, const char* access,
+                    const std::vector<const GcFeature*>& invalidators = {})
 {
     xml += "  <IntReg Name=\"" + name + "\">\n";
     xml += "    <Address>" + GcHex(address) + "</Address>\n";
@@ -45,9 +54,32 @@ void GcAppendIntReg(std::string& xml, const std::string& name, uint32_t address,
     xml += "    <pPort>Device</pPort>\n";
     // Values change behind the application's back (limits follow other features; commands).
     xml += "    <Cachable>NoCache</Cachable>\n";
+    for (const GcFeature* f : invalidators)
+        xml += "    <pInvalidator>" + GcRegisterNode(*f) + "</pInvalidator>\n";
     xml += "    <Sign>Unsigned</Sign>\n";
     xml += "    <Endianess>LittleEndian</Endianess>\n";
     xml += "  </IntReg>\n";
+}
+
+// A floating-point view of an integer node: the value is the register's, in the same unit.
+void GcAppendConverter(std::string& xml, const std::string& name, const std::string& integerNode)
+{
+    xml += "  <Converter Name=\"" + name + "\">\n";
+    xml += "    <FormulaTo>FROM</FormulaTo>\n";
+    xml += "    <FormulaFrom>TO</FormulaFrom>\n";
+    xml += "    <pValue>" + integerNode + "</pValue>\n";
+    xml += "  </Converter>\n";
+}
+
+// The value register and, with limits, the minimum and maximum registers of an integer feature.
+void GcAppendRegisters(std::string& xml, const GcFeature& f, const char* access)
+{
+    GcAppendIntReg(xml, GcRegisterNode(f), f.address, access);
+    if (GcHasLimits(f)) {
+        const std::vector<const GcFeature*> follows = GcLimitsFollow(f);
+        GcAppendIntReg(xml, std::string(f.name) + "Min", f.address + GC_MIN_OFFSET, "RO", follows);
+        GcAppendIntReg(xml, std::string(f.name) + "Max", f.address + GC_MAX_OFFSET, "RO", follows);
+    }
 }
 
 void GcAppendHeader(std::string& xml, const GcFeature& f, const char* element)
@@ -71,11 +103,27 @@ void GcAppendFeature(std::string& xml, const GcFeature& f)
         if (f.unit[0] != '\0')
             xml += std::string("    <Unit>") + f.unit + "</Unit>\n";
         xml += "  </Integer>\n";
-        GcAppendIntReg(xml, reg, f.address, access);
+        GcAppendRegisters(xml, f, access);
+        break;
+    case GcNodeType::Float:
+        // The naming convention's type over the camera's integer register, through converters
+        // (value and limits), in the register's unit.
+        GcAppendHeader(xml, f, "Float");
+        xml += "    <pValue>" + reg + "Float</pValue>\n";
         if (GcHasLimits(f)) {
-            GcAppendIntReg(xml, std::string(f.name) + "Min", f.address + GC_MIN_OFFSET, "RO");
-            GcAppendIntReg(xml, std::string(f.name) + "Max", f.address + GC_MAX_OFFSET, "RO");
+            xml += std::string("    <pMin>") + f.name + "MinFloat</pMin>\n";
+            xml += std::string("    <pMax>") + f.name + "MaxFloat</pMax>\n";
         }
+        if (f.unit[0] != '\0')
+            xml += std::string("    <Unit>") + f.unit + "</Unit>\n";
+        xml += "    <Representation>Linear</Representation>\n";
+        xml += "  </Float>\n";
+        GcAppendConverter(xml, reg + "Float", reg);
+        if (GcHasLimits(f)) {
+            GcAppendConverter(xml, std::string(f.name) + "MinFloat", std::string(f.name) + "Min");
+            GcAppendConverter(xml, std::string(f.name) + "MaxFloat", std::string(f.name) + "Max");
+        }
+        GcAppendRegisters(xml, f, access);
         break;
     case GcNodeType::Enumeration: {
         GcAppendHeader(xml, f, "Enumeration");
@@ -135,8 +183,8 @@ std::string GcMakeXml()
     xml += std::string("<RegisterDescription ModelName=\"") + GC_FAMILY_NAME + "\" VendorName=\"" + GC_VENDOR_NAME +
            "\" ToolTip=\"Torvik high-speed cameras over the Camera Link serial line\""
            " StandardNameSpace=\"None\" SchemaMajorVersion=\"1\" SchemaMinorVersion=\"1\""
-           " SchemaSubMinorVersion=\"0\" MajorVersion=\"1\" MinorVersion=\"0\" SubMinorVersion=\"0\""
-           " ProductGuid=\"6b1f3c2e-7d4a-4e55-9a61-2f0c8d9e4b10\" VersionGuid=\"0d52a7c4-3e18-4b9f-8c26-51e7f9a3b201\""
+           " SchemaSubMinorVersion=\"0\" MajorVersion=\"1\" MinorVersion=\"1\" SubMinorVersion=\"0\""
+           " ProductGuid=\"6b1f3c2e-7d4a-4e55-9a61-2f0c8d9e4b10\" VersionGuid=\"5f3c9e21-8a47-4d6b-b0e2-7c1d4a96e318\""
            " xmlns=\"http://www.genicam.org/GenApi/Version_1_1\""
            " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
            " xsi:schemaLocation=\"http://www.genicam.org/GenApi/Version_1_1"

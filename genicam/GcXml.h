@@ -5,9 +5,9 @@
 #include <string>
 
 // The version of the description; a change of the feature table raises it.
-constexpr const char* GC_XML_VERSION = "1.0.0";
+constexpr const char* GC_XML_VERSION = "1.1.0";
 constexpr const char* GC_SCHEMA_VERSION = "1.1.0";
 
 std::string GcMakeXml();
-// The XML ID a runtime asks for: SchemaVersion.1.1.0@Torvik#KV@XMLVersion.1.0.0.
+// The XML ID a runtime asks for: SchemaVersion.1.1.0@Torvik#KV@XMLVersion.1.1.0.
 std::string GcXmlId();

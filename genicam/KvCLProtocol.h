@@ -77,6 +77,9 @@ typedef struct ISerial ISerial;
 #define CLP_ERR_NOT_AVAILABLE (-10206)        /* the feature has no value now (OverlapRow without overlap) */
 #define CLP_ERR_TOO_MANY_CONNECTIONS (-10207) /* every connection slot is in use */
 #define CLP_ERR_OPEN_FAILED (-10208)          /* the camera answered but its session could not be set up */
+#define CLP_ERR_LONG_REPLY (-10209)           /* more bytes came than the probe asked for: not our camera */
+#define CLP_ERR_SERIAL_FAILED (-10210)        /* a read or write of the port failed during the access */
+#define CLP_ERR_DRIVER_FAILED (-10211)        /* the camera session failed the call for another reason */
 
 /* Parameters of clpGetParam / clpSetParam. */
 #define CLP_DEVICE_BAUDERATE (-1)            /* the port's Camera Link baud-rate code (get and set) */

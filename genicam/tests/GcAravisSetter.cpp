@@ -42,6 +42,8 @@ public:
             arv_gc_command_execute(ARV_GC_COMMAND(node), &error);
         else if (ARV_IS_GC_ENUMERATION(node))
             arv_gc_enumeration_set_int_value(ARV_GC_ENUMERATION(node), value, &error);
+        else if (ARV_IS_GC_FLOAT(node))
+            arv_gc_float_set_value(ARV_GC_FLOAT(node), static_cast<double>(value), &error);
         else if (ARV_IS_GC_INTEGER(node))
             arv_gc_integer_set_value(ARV_GC_INTEGER(node), value, &error);
         else
@@ -62,10 +64,11 @@ public:
     bool Get(const std::string& feature, int64_t* value) override
     {
         ArvGcNode* node = m_gc != nullptr ? arv_gc_get_node(m_gc, feature.c_str()) : nullptr;
-        if (node == nullptr || !ARV_IS_GC_INTEGER(node))
+        if (node == nullptr || !(ARV_IS_GC_INTEGER(node) || ARV_IS_GC_FLOAT(node)))
             return false;
         GError* error = nullptr;
-        *value = arv_gc_integer_get_value(ARV_GC_INTEGER(node), &error);
+        *value = ARV_IS_GC_FLOAT(node) ? static_cast<int64_t>(arv_gc_float_get_value(ARV_GC_FLOAT(node), &error))
+                                       : arv_gc_integer_get_value(ARV_GC_INTEGER(node), &error);
         if (error != nullptr) {
             g_error_free(error);
             return false;

@@ -17,6 +17,7 @@ bool GcHasNodeType(ArvGcNode* node, GcNodeType type)
 {
     switch (type) {
     case GcNodeType::Integer: return ARV_IS_GC_INTEGER_NODE(node);
+    case GcNodeType::Float: return ARV_IS_GC_FLOAT_NODE(node);
     case GcNodeType::Enumeration: return ARV_IS_GC_ENUMERATION(node);
     case GcNodeType::Command: return ARV_IS_GC_COMMAND(node);
     case GcNodeType::String: return ARV_IS_GC_STRING_REG_NODE(node);
@@ -78,26 +79,64 @@ TEST(GcAravisXml, EveryFeatureIsReachableWithItsTypeAndAccess)
         EXPECT_STREQ(t.text, text) << t.feature;
     }
 
-    // A maximum that follows another feature is the engine's pMax, read afresh: setting the
-    // feature it follows moves it.
+    // A range that follows another feature is the engine's pMin and pMax, read afresh: setting the
+    // feature it follows moves it, and a value outside it is refused with nothing changed. In
+    // order, from the camera as it opens (rows 0 to 1727, Period 10000, Exposure 5000).
     const struct {
         const char* set;
-        int64_t value;
+        double value;
+        bool taken;
         const char* watched;
-        int64_t maxBefore;
-        int64_t maxAfter;
-    } kFollowing[] = {
-        {"AcquisitionFramePeriod", 20000, "ExposureTime", 9999, 19999},
-        {"OffsetY", 100, "Height", 1728, 1628},
+        double min;
+        double max;
+    } kSteps[] = {
+        {"AcquisitionFramePeriod", 20000, true, "ExposureTime", 1, 19999},
+        {"ExposureTime", 15000, true, "AcquisitionFramePeriod", 15001, 50000},
+        {"AcquisitionFramePeriod", 15000, false, "AcquisitionFramePeriod", 15001, 50000},
+        {"ExposureTime", 20000, false, "ExposureTime", 1, 19999},
+        {"OffsetY", 1, false, "OffsetY", 0, 0},
+        {"Height", 100, true, "OffsetY", 0, 1628},
+        {"OffsetY", 1628, true, "Height", 1, 100},
+        {"OffsetY", 1629, false, "OffsetY", 0, 1628},
+        {"Height", 101, false, "Height", 1, 100},
+        {"Height", 100, true, "OffsetY", 0, 1628},
+        {"OffsetY", 0, true, "Height", 8, 1728},
+        {"Height", 7, false, "Height", 8, 1728},
+        {"Height", 1728, true, "OffsetY", 0, 0},
     };
-    for (const auto& f : kFollowing) {
-        SCOPED_TRACE(std::string(f.watched) + " after " + f.set);
-        ArvGcInteger* watched = ARV_GC_INTEGER(arv_gc_get_node(gc, f.watched));
+    const auto range = [gc](const char* feature, double* min, double* max, GError** error) {
+        ArvGcNode* node = arv_gc_get_node(gc, feature);
+        if (ARV_IS_GC_FLOAT(node)) {
+            *min = arv_gc_float_get_min(ARV_GC_FLOAT(node), error);
+            *max = arv_gc_float_get_max(ARV_GC_FLOAT(node), error);
+        } else {
+            *min = static_cast<double>(arv_gc_integer_get_min(ARV_GC_INTEGER(node), error));
+            *max = static_cast<double>(arv_gc_integer_get_max(ARV_GC_INTEGER(node), error));
+        }
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(std::string(step.set) + " = " + std::to_string(step.value));
+        ArvGcNode* node = arv_gc_get_node(gc, step.set);
         GError* error = nullptr;
-        EXPECT_EQ(f.maxBefore, arv_gc_integer_get_max(watched, &error));
-        arv_gc_integer_set_value(ARV_GC_INTEGER(arv_gc_get_node(gc, f.set)), f.value, &error);
-        EXPECT_EQ(f.maxAfter, arv_gc_integer_get_max(watched, &error));
+        if (ARV_IS_GC_FLOAT(node))
+            arv_gc_float_set_value(ARV_GC_FLOAT(node), step.value, &error);
+        else
+            arv_gc_integer_set_value(ARV_GC_INTEGER(node), static_cast<int64_t>(step.value), &error);
+        EXPECT_EQ(step.taken, error == nullptr) << (error != nullptr ? error->message : "taken");
+        if (error != nullptr)
+            g_clear_error(&error);
+        double min = -1;
+        double max = -1;
+        range(step.watched, &min, &max, &error);
         ASSERT_EQ(nullptr, error) << error->message;
+        EXPECT_EQ(step.min, min) << step.watched;
+        EXPECT_EQ(step.max, max) << step.watched;
+        // The region is always one: OffsetY + Height within the sensor's rows.
+        const int64_t offset = arv_gc_integer_get_value(ARV_GC_INTEGER(arv_gc_get_node(gc, "OffsetY")), &error);
+        const int64_t height = arv_gc_integer_get_value(ARV_GC_INTEGER(arv_gc_get_node(gc, "Height")), &error);
+        ASSERT_EQ(nullptr, error) << error->message;
+        EXPECT_LE(offset + height, 1728);
+        EXPECT_GE(height, 1);
     }
 
     g_object_unref(gc);
@@ -128,15 +167,47 @@ TEST(GcAravisXml, TheDescriptionFollowsTheSchema)
     std::string why;
     EXPECT_TRUE(valid(xml, &why)) << why;
 
+    // Each range register names the feature registers it follows, so that an engine that caches
+    // drops its copy when they are written.
+    const struct {
+        const char* reg;
+        const char* invalidator;
+    } kFollows[] = {
+        {"OffsetYMin", "HeightReg"},
+        {"OffsetYMax", "HeightReg"},
+        {"HeightMin", "OffsetYReg"},
+        {"HeightMax", "OffsetYReg"},
+        {"ExposureTimeMax", "AcquisitionFramePeriodReg"},
+        {"ExposureTimeUsMax", "AcquisitionFramePeriodReg"},
+        {"AcquisitionFramePeriodMin", "OffsetYReg"},
+        {"AcquisitionFramePeriodMin", "HeightReg"},
+        {"AcquisitionFramePeriodMin", "ROIModeReg"},
+        {"AcquisitionFramePeriodMin", "RowMask"},
+        {"AcquisitionFramePeriodMin", "ExpModeReg"},
+        {"AcquisitionFramePeriodMin", "ExposureTimeReg"},
+    };
+    for (const auto& f : kFollows) {
+        const size_t from = xml.find(std::string("<IntReg Name=\"") + f.reg + "\">");
+        ASSERT_NE(std::string::npos, from) << f.reg;
+        const std::string node = xml.substr(from, xml.find("</IntReg>", from) - from);
+        EXPECT_NE(std::string::npos, node.find(std::string("<pInvalidator>") + f.invalidator + "</pInvalidator>"))
+            << f.reg << " follows " << f.invalidator;
+    }
+
     const struct {
         const char* what;
         const char* from;
         const char* to;
     } kBroken[] = {
         {"a register without its port", "    <pPort>Device</pPort>\n", ""},
-        {"a maximum that names no node", "<pMax>ExposureTimeMax</pMax>", "<pMax>ExposureTimeTop</pMax>"},
+        {"a maximum that names no node", "<pMax>HeightMax</pMax>", "<pMax>HeightTop</pMax>"},
+        {"an invalidator that names no node", "<pInvalidator>HeightReg</pInvalidator>",
+         "<pInvalidator>HeightRegister</pInvalidator>"},
+        {"a converter without its formula back", "    <FormulaFrom>TO</FormulaFrom>\n", ""},
+        {"a representation of no kind", "<Representation>Linear</Representation>",
+         "<Representation>Straight</Representation>"},
         {"an access mode of no kind", "<AccessMode>RO</AccessMode>", "<AccessMode>R</AccessMode>"},
-        {"the unit before the value", "    <pValue>ExposureTimeReg</pValue>\n", "    <Unit>us</Unit>\n"},
+        {"the unit before the value", "    <pValue>HeightReg</pValue>\n", "    <Unit>rows</Unit>\n"},
         {"a name given twice", "  <Port Name=\"Device\" NameSpace=\"Standard\"/>\n",
          "  <Port Name=\"Device\" NameSpace=\"Standard\"/>\n  <Port Name=\"Device\" NameSpace=\"Standard\"/>\n"},
     };

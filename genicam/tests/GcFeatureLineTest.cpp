@@ -71,10 +71,30 @@ const std::vector<GcCase> kCases = {
     {"AcquisitionFramePeriod", 20000, [](KvCameraHandle c) { return Param(c, KV_PARAM_PERIOD, 20000); }, kSends},
     {"ExposureTime", 15000, [](KvCameraHandle c) { return Param(c, KV_PARAM_EXPOSURE, 15000); }, kSends},
     {"AcquisitionFramePeriod", 50001, [](KvCameraHandle c) { return Param(c, KV_PARAM_PERIOD, 50001); }, kRefused},
-    {"Gain", 2, [](KvCameraHandle c) { return Param(c, KV_PARAM_GAIN, 2); }, kSends},
-    {"Gain", 4, [](KvCameraHandle c) { return Param(c, KV_PARAM_GAIN, 4); }, kRefused},
-    {"OffsetY", 100, [](KvCameraHandle c) { return Param(c, KV_PARAM_ROI_Y0, 100); }, kSends},
-    {"Height", 1000, [](KvCameraHandle c) { return Param(c, KV_PARAM_ROI_Y1, 1099); }, kSends},
+    {"GainStep", 2, [](KvCameraHandle c) { return Param(c, KV_PARAM_GAIN, 2); }, kSends},
+    {"GainStep", 4, [](KvCameraHandle c) { return Param(c, KV_PARAM_GAIN, 4); }, kRefused},
+    {"ExposureTimeUs", 14000, [](KvCameraHandle c) { return Param(c, KV_PARAM_EXPOSURE, 14000); }, kSends},
+    {"ExposureTimeUs", 15000, [](KvCameraHandle c) { return Param(c, KV_PARAM_EXPOSURE, 15000); }, kSends},
+    {"Height", 1000, [](KvCameraHandle c) { return Param(c, KV_PARAM_ROI_Y1, 999); }, kSends},
+    // OffsetY moves the region with its height: the far end first when it moves down.
+    {"OffsetY", 100,
+     [](KvCameraHandle c) {
+         const KvStatus status = Param(c, KV_PARAM_ROI_Y1, 1099);
+         return status != KV_SUCCESS ? status : Param(c, KV_PARAM_ROI_Y0, 100);
+     },
+     kSends},
+    {"OffsetY", 50,
+     [](KvCameraHandle c) {
+         const KvStatus status = Param(c, KV_PARAM_ROI_Y0, 50);
+         return status != KV_SUCCESS ? status : Param(c, KV_PARAM_ROI_Y1, 1049);
+     },
+     kSends},
+    {"OffsetY", 100,
+     [](KvCameraHandle c) {
+         const KvStatus status = Param(c, KV_PARAM_ROI_Y1, 1099);
+         return status != KV_SUCCESS ? status : Param(c, KV_PARAM_ROI_Y0, 100);
+     },
+     kSends},
     {"Height", 1629, [](KvCameraHandle c) { return Param(c, KV_PARAM_ROI_Y1, 1728); }, kRefused},
     {"OffsetY", 1720, [](KvCameraHandle c) { return Param(c, KV_PARAM_ROI_Y0, 1720); }, kRefused},
     {"TriggerMode", 0, [](KvCameraHandle c) { return Param(c, KV_PARAM_RECORD_MODE, 0); }, kSends},
@@ -135,7 +155,7 @@ TEST(GcFeatureLine, EachFeatureSendsWhatItsDriverCallSends)
     } kReads[] = {
         {"ExposureTime", 15000},
         {"AcquisitionFramePeriod", 20000},
-        {"Gain", 2},
+        {"GainStep", 2},
         {"OffsetY", 100},
         {"Height", 1000},
         {"TriggerMode", 0},
@@ -145,6 +165,9 @@ TEST(GcFeatureLine, EachFeatureSendsWhatItsDriverCallSends)
         {"SensorHeight", 1728},
         {"ExposureTimeMax", 19999},
         {"HeightMax", 1628},
+        {"OffsetYMax", 728},
+        {"ExposureTimeUs", 15000},
+        {"AcquisitionFramePeriodMin", 15001},
         {"SensorClass", 2},
         {"RowMaskSupport", 1},
     };

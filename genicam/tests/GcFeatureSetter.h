@@ -13,12 +13,12 @@
 class GcFeatureSetter {
 public:
     virtual ~GcFeatureSetter() = default;
-    // Integer and enumeration features take the value, commands are executed. The library's
+    // Integer, floating-point and enumeration features take the value, commands are executed. The library's
     // status of the refused register access (or -1 for another failure); 0 when done.
     virtual int32_t Set(const std::string& feature, int64_t value) = 0;
     // A Register feature (RowMask) takes its bytes; statuses as Set.
     virtual int32_t SetBytes(const std::string& feature, const std::vector<uint8_t>& bytes) = 0;
-    // An integer feature's value; false when it cannot be read.
+    // An integer (or floating-point, truncated) feature's value; false when it cannot be read.
     virtual bool Get(const std::string& feature, int64_t* value) = 0;
 };
 

@@ -128,7 +128,7 @@ TEST_F(GcLibraryTest, DisconnectWritesTheConfigurationOnceAndASecondOneIsRefused
     GcSerialLine line(rig.SimModule(), GC_PORT_CLASS1);
     const CLUINT32 cookie = rig.Connect(line);
     ASSERT_NE(0u, cookie);
-    EXPECT_EQ(CL_ERR_NO_ERR, GcWriteFeature(Lib(), line, cookie, "Gain", 3));
+    EXPECT_EQ(CL_ERR_NO_ERR, GcWriteFeature(Lib(), line, cookie, "GainStep", 3));
     EXPECT_EQ(CL_ERR_NO_ERR, Lib().Disconnect(cookie));
     const std::string text = ReadFileText(rig.ConfigPath(GC_CLASS1_NUMBER));
     EXPECT_NE(std::string::npos, text.find("<Gain>3</Gain>")) << text;
@@ -176,7 +176,7 @@ TEST_F(GcLibraryTest, BaudRateTextsTemplatesAndVersion)
     EXPECT_STREQ("Torvik#KV", text);
     size = sizeof text;
     EXPECT_EQ(CL_ERR_NO_ERR, Lib().GetXMLIDs(&line, cookie, text, &size, 1000));
-    EXPECT_STREQ("SchemaVersion.1.1.0@Torvik#KV@XMLVersion.1.0.0", text);
+    EXPECT_STREQ("SchemaVersion.1.1.0@Torvik#KV@XMLVersion.1.1.0", text);
     CLUINT32 xmlSize = 0;
     EXPECT_EQ(CL_ERR_NO_ERR, Lib().GetXMLDescription(&line, cookie, text, nullptr, &xmlSize, 1000));
     std::vector<CLINT8> xml(xmlSize);

@@ -18,7 +18,7 @@ void GcBind(void* module, const char* name, Fn& slot, bool& bound)
 }
 
 const char kGrabberIni[] = "[device]\n"
-                           "ports = 5\n"
+                           "ports = 6\n"
                            "[port0]\n"
                            "camera = class2\n"
                            "camera_number = 920001\n"
@@ -34,7 +34,10 @@ const char kGrabberIni[] = "[device]\n"
                            "faults = wrong_signature\n"
                            "[port4]\n"
                            "camera = class2\n"
-                           "faults = short_answer\n";
+                           "faults = short_answer\n"
+                           "[port5]\n"
+                           "camera = class2\n"
+                           "faults = long_answer\n";
 
 } // namespace
 
@@ -92,6 +95,8 @@ CLINT32 GcSerialLine::clSerialRead(CLINT8* buffer, CLUINT32* bufferSize, CLUINT3
 CLINT32 GcSerialLine::clSerialWrite(CLINT8* buffer, CLUINT32* bufferSize, CLUINT32 serialTimeOut)
 {
     ++writes;
+    if (failWrites != 0)
+        return failWrites;
     auto write = reinterpret_cast<PFN_clSerialWrite>(OsFindSymbol(m_library, "clSerialWrite"));
     return write(m_ref, buffer, bufferSize, serialTimeOut);
 }
@@ -108,11 +113,11 @@ CLINT32 GcSerialLine::clSetBaudRate(CLUINT32 baudRate)
     return set(m_ref, baudRate);
 }
 
-GcRig::GcRig()
+GcRig::GcRig(const char* grabberIni)
 {
     const std::string sim = LibraryFileName("clsergc");
     if (!m_folder.CopyLibrary(LibraryFileName("clsersim"), sim) ||
-        !m_folder.WriteText(SimConfigurationFileName(sim), kGrabberIni))
+        !m_folder.WriteText(SimConfigurationFileName(sim), grabberIni != nullptr ? grabberIni : kGrabberIni))
         return;
     m_sim = OsLoadLibrary(m_folder.PathOf(sim).c_str());
     m_inspector.reset(new SimInspector(m_folder.PathOf(sim)));

@@ -51,6 +51,8 @@ public:
     CLINT32 CLPROTOCOL clSetBaudRate(CLUINT32 baudRate) override;
 
     uint32_t writes = 0;
+    // Non-zero: every write fails with this status and sends nothing (a line that broke).
+    CLINT32 failWrites = 0;
 
 private:
     void* m_ref = nullptr;
@@ -58,19 +60,22 @@ private:
 };
 
 // Ports of the simulated grabber "clsergc": 0 a class-2 camera, 1 none, 2 a class-1 camera,
-// 3 a camera whose information block carries a wrong signature, 4 one whose replies come cut short.
+// 3 a camera whose information block carries a wrong signature, 4 one whose replies come cut short,
+// 5 one whose replies carry 16 bytes more than asked for.
 constexpr uint32_t GC_PORT_CLASS2 = 0;
 constexpr uint32_t GC_PORT_EMPTY = 1;
 constexpr uint32_t GC_PORT_CLASS1 = 2;
 constexpr uint32_t GC_PORT_WRONG_SIGNATURE = 3;
 constexpr uint32_t GC_PORT_SHORT_REPLY = 4;
+constexpr uint32_t GC_PORT_LONG_REPLY = 5;
 constexpr uint32_t GC_CLASS2_NUMBER = 920001;
 constexpr uint32_t GC_CLASS1_NUMBER = 920003;
 
 class GcRig {
 public:
     // Copies the simulated camera into a serial folder of the rig's own, loads it and the library.
-    GcRig();
+    // grabberIni: the simulated grabber's configuration (by default the ports below).
+    explicit GcRig(const char* grabberIni = nullptr);
     ~GcRig();
     bool Ready() const;
 

@@ -20,7 +20,8 @@ def test_description_follows_the_schema(kit: Any, kvtool: Any, folders: Any) -> 
 
 
 def test_features_by_name(kvtool: Any) -> None:
-    result = kvtool("genicam", "set", "0", "ExposureTime=3000", "TriggerMode=Off", "OffsetY=8", "Height=100",
+    # OffsetY moves the region with its height kept: the height goes first.
+    result = kvtool("genicam", "set", "0", "ExposureTime=3000", "TriggerMode=Off", "Height=100", "OffsetY=8",
                     "AcquisitionStart=1")
     assert result.code == 0, result.text
     result = kvtool("genicam", "get", "0", "DeviceVendorName", "DeviceSerialNumber", "ExposureTime", "Height",
@@ -47,3 +48,38 @@ def test_refusals(kvtool: Any) -> None:
     ]:
         result = kvtool("genicam", *args)
         assert result.code == code and text in result.text, (args, result.code, result.text)
+
+
+def test_a_refused_assignment_sends_none(kvtool: Any) -> None:
+    """Every assignment is checked before any is sent; the message gives the present range."""
+    for args, text in [
+        (("GainStep=2", "ExposureTime=99999999"), "ExposureTime=99999999 refused"),
+        (("GainStep=2", "ExposureTimeUs=10000"), "present range is 1..9999 us"),
+        (("GainStep=2", "Height=1729"), "present range is 8..1728 rows"),
+        (("GainStep=2", "OffsetY=1"), "present range is 0..0 rows"),
+        (("GainStep=2", "AcquisitionFramePeriod=50001"), "..50000 us"),
+        (("GainStep=2", "AcquisitionStart=2"), "a command takes 1"),
+        (("GainStep=2", "OffsetY=8", "Height=100"), "(its range follows Height: assign Height first)"),
+    ]:
+        result = kvtool("genicam", "set", "0", *args)
+        assert result.code == 1 and text in result.text and "nothing was sent" in result.text, (args, result.text)
+        after = kvtool("genicam", "get", "0", "GainStep")
+        assert after.code == 0 and after.text.split() == ["GainStep", "0", "step"], (args, after.text)
+
+
+def test_the_region_stays_one(kvtool: Any) -> None:
+    """OffsetY's maximum follows Height: the region never ends past the sensor's last row."""
+    assert kvtool("genicam", "set", "0", "Height=100").code == 0
+    result = kvtool("genicam", "set", "0", "OffsetY=1700")
+    assert result.code == 1 and "present range is 0..1628 rows" in result.text, result.text
+    assert kvtool("genicam", "set", "0", "OffsetY=1628").code == 0
+    result = kvtool("genicam", "get", "0", "OffsetY", "Height")
+    assert result.code == 0, result.text
+    assert [line.split() for line in result.text.splitlines()] == [["OffsetY", "1628", "rows"],
+                                                                  ["Height", "100", "rows"]], result.text
+    # A range that follows an earlier assignment is checked at its turn; a refusal then says what
+    # was applied before it.
+    result = kvtool("genicam", "set", "0", "AcquisitionFramePeriod=20000", "ExposureTime=20000")
+    assert result.code == 1, result.text
+    assert "present range is 1..19999 us; applied before it: AcquisitionFramePeriod=20000" in result.text, result.text
+    assert kvtool("genicam", "set", "0", "AcquisitionFramePeriod=30000", "ExposureTime=20000").code == 0

@@ -11,6 +11,7 @@
 #include "KvCLProtocol.h"
 #include "ClProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -124,6 +125,22 @@ int KvToolGenicamGet(const KvToolOptions& options)
     return rc;
 }
 
+// "FEATURE=VALUE refused: STATUS (TEXT)", with the feature's present range where it has one.
+std::string KvToolRefusal(GcCameraCalls& calls, const GcFeature& f, const std::string& text, int32_t status)
+{
+    std::string message = std::string(f.name) + "=" + text + " refused: " + KvToolGcStatus(status);
+    uint8_t minimum[4] = {};
+    uint8_t maximum[4] = {};
+    if (status == CLP_ERR_VALUE_REFUSED && GcHasLimits(f) &&
+        GcReadRegister(calls, f.address + GC_MIN_OFFSET, minimum, 4) == CL_ERR_NO_ERR &&
+        GcReadRegister(calls, f.address + GC_MAX_OFFSET, maximum, 4) == CL_ERR_NO_ERR)
+        message += "; its present range is " + std::to_string(ClGetLe32(minimum)) + ".." +
+                   std::to_string(ClGetLe32(maximum)) + (f.unit[0] != '\0' ? " " : "") + f.unit;
+    else if (status == CLP_ERR_VALUE_REFUSED && f.type == GcNodeType::Command)
+        message += "; a command takes 1";
+    return message;
+}
+
 int KvToolGenicamSet(const KvToolOptions& options)
 {
     if (options.args.size() < 3)
@@ -132,6 +149,7 @@ int KvToolGenicamSet(const KvToolOptions& options)
         const GcFeature* feature;
         std::string text;
         uint32_t value;
+        std::vector<uint8_t> bytes; // what the register is written with
     };
     std::vector<Assignment> assignments;
     for (size_t i = 2; i < options.args.size(); ++i) {
@@ -142,12 +160,13 @@ int KvToolGenicamSet(const KvToolOptions& options)
             return KvToolError(kExitUsage, "'%s' is not FEATURE=VALUE with a known feature", arg.c_str());
         if (f->access == GcAccess::ReadOnly)
             return KvToolError(kExitUsage, "%s is read only", f->name);
-        Assignment a{f, arg.substr(eq + 1), 0};
+        Assignment a{f, arg.substr(eq + 1), 0, {}};
         const bool parsed = f->type == GcNodeType::Register ||
                             (f->type == GcNodeType::Enumeration && KvToolEnumValue(*f, a.text, &a.value)) ||
                             KvToolParseU32(a.text, &a.value);
         if (!parsed)
-            return KvToolError(kExitUsage, "%s: '%s' is not a value of it", f->name, a.text.c_str());
+            return KvToolError(kExitUsage, "%s: '%s' is not a value of it%s", f->name, a.text.c_str(),
+                               f->type == GcNodeType::Float ? " (whole microseconds)" : "");
         assignments.push_back(a);
     }
     KvToolCamera camera;
@@ -155,22 +174,48 @@ int KvToolGenicamSet(const KvToolOptions& options)
         return rc;
     KvToolExportCalls calls(camera.handle);
     const uint32_t height = KvToolCameraHeight(camera.handle);
-    for (const Assignment& a : assignments) {
-        int32_t status = CL_ERR_NO_ERR;
+    // Every assignment is checked against the camera's present state before any is sent, as
+    // kvtool set does: a refused one leaves the camera as it was. Only one whose range follows an
+    // earlier assignment of the same command (OffsetY after Height, ExposureTime after
+    // AcquisitionFramePeriod) waits for its turn, since its range is known only then; if it is
+    // refused then, the message names the assignments already applied.
+    std::vector<const GcFeature*> assigned;
+    for (Assignment& a : assignments) {
         if (a.feature->type == GcNodeType::Register) {
-            std::vector<uint8_t> mask(GC_ROW_MASK_BYTES, 0);
-            if (!KvToolParseRowMask(a.text, mask.data(), height))
-                return KvToolError(kExitUsage, "%s: '%s' is not row ranges below %u", a.feature->name, a.text.c_str(),
-                                   height);
-            status = GcWriteRegister(calls, a.feature->address, mask.data(), GC_ROW_MASK_BYTES);
+            a.bytes.assign(GC_ROW_MASK_BYTES, 0);
+            if (!KvToolParseRowMask(a.text, a.bytes.data(), height))
+                return KvToolError(kExitUsage, "%s: '%s' is not row ranges below %u; nothing was sent", a.feature->name,
+                                   a.text.c_str(), height);
         } else {
-            uint8_t bytes[4];
-            ClPutLe32(a.value, bytes);
-            status = GcWriteRegister(calls, a.feature->address, bytes, sizeof bytes);
+            a.bytes.assign(4, 0);
+            ClPutLe32(a.value, a.bytes.data());
         }
+        bool follows = false;
+        for (const GcFeature* f : GcLimitsFollow(*a.feature))
+            follows = follows || std::find(assigned.begin(), assigned.end(), f) != assigned.end();
+        assigned.push_back(a.feature);
+        if (follows)
+            continue;
+        const int32_t status = GcCheckRegisterWrite(calls, a.feature->address, a.bytes.data(), a.bytes.size());
+        if (status != CL_ERR_NO_ERR) {
+            // A range that a later assignment of the command moves: that one goes first.
+            std::string hint;
+            const std::vector<const GcFeature*> moves = GcLimitsFollow(*a.feature);
+            for (const Assignment& later : assignments)
+                if (hint.empty() && &later > &a && std::find(moves.begin(), moves.end(), later.feature) != moves.end())
+                    hint = std::string(" (its range follows ") + later.feature->name + ": assign " +
+                           later.feature->name + " first)";
+            return KvToolError(kExitFailure, "%s%s; nothing was sent",
+                               KvToolRefusal(calls, *a.feature, a.text, status).c_str(), hint.c_str());
+        }
+    }
+    std::string applied;
+    for (const Assignment& a : assignments) {
+        const int32_t status = GcWriteRegister(calls, a.feature->address, a.bytes.data(), a.bytes.size());
         if (status != CL_ERR_NO_ERR)
-            return KvToolError(kExitFailure, "%s=%s refused: %s", a.feature->name, a.text.c_str(),
-                               KvToolGcStatus(status).c_str());
+            return KvToolError(kExitFailure, "%s; %s", KvToolRefusal(calls, *a.feature, a.text, status).c_str(),
+                               applied.empty() ? "nothing was sent" : ("applied before it: " + applied).c_str());
+        applied += (applied.empty() ? "" : ", ") + std::string(a.feature->name) + "=" + a.text;
     }
     return kExitOk;
 }

@@ -2,7 +2,8 @@
 # run-tests.sh          every test: the native core under ASan and UBSan, the correction path
 #                       under ThreadSanitizer (build/tsan), the Windows trees under
 #                       Wine, and the Python package against the Linux release build (its
-#                       libraries need no sanitizer runtime) and the wheels of dist/.
+#                       libraries need no sanitizer runtime) and the wheels of dist/; the .NET
+#                       assembly under Mono against the same build, and as dist/dotnet's package.
 # run-tests.sh --check  the quick loop: the native core without the tests of the SDK tree
 #                       (label "dist") and the Python package without its wheels; no Wine.
 # CTest runs KV_TEST_JOBS tests at a time (default 2); tests that change the shared Wine prefix
@@ -53,11 +54,31 @@ finish_beside() {
   cat "$beside_log"
 }
 
+# The .NET assembly's table of cases under Mono against the Linux tree's driver and simulated
+# camera; in the full run also the assembly as the NuGet package of dist/dotnet carries it.
+run_dotnet() {
+  local mode=$1 start=$SECONDS folders=(build/dotnet)
+  [ -f build/dotnet/KvcoreTests.exe ] || return 0
+  if [ "$mode" = all ]; then
+    local unpacked=build/dotnet-package
+    rm -rf "$unpacked" && mkdir -p "$unpacked"
+    unzip -q -j dist/dotnet/Torvik.Kvcore.*.nupkg 'lib/netstandard2.0/*' -d "$unpacked" && cp build/dotnet/KvcoreTests.exe "$unpacked/" ||
+      status=1
+    folders+=("$unpacked")
+  fi
+  for folder in "${folders[@]}"; do
+    echo "== tests: .NET assembly ($folder)"
+    LD_LIBRARY_PATH=build/linux/bin mono "$folder/KvcoreTests.exe" build/linux/bin | grep -v '^pass ' || status=1
+  done
+  echo "== tests: .NET assembly took $((SECONDS - start)) s"
+}
+
 case "$mode" in
   --check)
     start_beside check --ignore=python/tests/test_packaging.py
     run_tree native -LE dist
     run_tree tsan
+    run_dotnet check
     finish_beside
     ;;
   all)
@@ -68,6 +89,7 @@ case "$mode" in
     run_tree tsan
     run_tree win64
     run_tree win32
+    run_dotnet all
     finish_beside
     ;;
   *)

@@ -54,6 +54,7 @@ namespace Torvik.Kvcore
             {
                 KvException.Check(NativeMethods.KvOpenCamera(key, out handle), "KvOpenCamera", $"camera key {key}");
                 handle.Description = $"Torvik.Kvcore.Camera with key {key}";
+                handle.Track();
                 try
                 {
                     Height = Info(InfoItem.Height);

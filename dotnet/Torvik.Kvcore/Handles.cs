@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Diagnostics;
 using System.Runtime.InteropServices;
 
@@ -31,17 +32,51 @@ namespace Torvik.Kvcore
         protected override bool ReleaseHandle()
         {
             if (!disposing)
-                Trace.TraceWarning($"{Description} was never disposed: closed now, as it is finalised; dispose it, " +
-                                   "or use it in a using statement");
+                Trace.TraceWarning($"{Description} was never disposed: closed now, as it is finalised or the program ends; " +
+                                   "dispose it, or use it in a using statement");
             return Release(handle) == 0;
         }
 
         protected abstract int Release(IntPtr value);
     }
 
-    /// <summary>A camera session (KvCameraHandle); releasing it saves the configuration file.</summary>
+    /// <summary>
+    /// A camera session (KvCameraHandle); releasing it saves the configuration file. A camera still
+    /// open when the process ends is closed then: .NET Core and .NET 5 and later run no finalizers
+    /// at exit, and the session's settings would be lost.
+    /// </summary>
     internal sealed class CameraHandle : DriverHandle
     {
+        // Weak: a camera its program forgot is still finalised as soon as the collector finds it.
+        private static readonly List<WeakReference> Open = new List<WeakReference>();
+
+        static CameraHandle()
+        {
+            AppDomain.CurrentDomain.ProcessExit += (sender, e) => CloseForgotten();
+        }
+
+        /// <summary>Remembers an opened camera for the end of the process.</summary>
+        internal void Track()
+        {
+            lock (Open)
+            {
+                Open.RemoveAll(each => !each.IsAlive);
+                Open.Add(new WeakReference(this));
+            }
+        }
+
+        private static void CloseForgotten()
+        {
+            WeakReference[] all;
+            lock (Open)
+                all = Open.ToArray();
+            foreach (WeakReference each in all)
+            {
+                if (each.Target is CameraHandle camera && !camera.IsClosed && !camera.IsInvalid)
+                    camera.Close(false);
+            }
+        }
+
         // Closing is a camera call: one at a time with every other, also from the finalizer thread.
         protected override int Release(IntPtr value)
         {

@@ -3,6 +3,7 @@ using System.Collections.Generic;
 using System.Diagnostics;
 using System.IO;
 using System.Linq;
+using System.Reflection;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using System.Threading;
@@ -102,6 +103,22 @@ namespace Torvik.Kvcore.Tests
                 Expect.True(Directory.GetFiles(fx.ConfigDir).Length > 0, "a configuration file was written");
                 using (var cam = new Camera(found[1]))
                     Expect.Equal(777u, cam.Exposure, "exposure after the reopen");
+            });
+
+            yield return new Case("a camera still open when the program ends is closed and its configuration file written", () =>
+            {
+                var child = new ProcessStartInfo(Process.GetCurrentProcess().MainModule.FileName,
+                                                 $"\"{Assembly.GetEntryAssembly().Location}\" {Runner.LeaveOpen} \"{fx.BinDir}\" 555")
+                {
+                    UseShellExecute = false,
+                };
+                using (Process program = Process.Start(child))
+                {
+                    program.WaitForExit();
+                    Expect.Equal(0, program.ExitCode, "exit code of the program that left its camera open");
+                }
+                using (var cam = new Camera(fx.Discover()[1]))
+                    Expect.Equal(555u, cam.Exposure, "exposure after the reopen");
             });
 
             yield return new Case("camera calls wait for the driver's lock while a correction runs beside them", () =>

@@ -75,8 +75,22 @@ namespace Torvik.Kvcore.Tests
     /// <summary>Runs the table of cases over the simulated camera and prints "N passed, N failed".</summary>
     internal static class Runner
     {
+        /// <summary>The option of the child process that ends with a camera still open.</summary>
+        public const string LeaveOpen = "--leave-camera-open";
+
+        internal static Camera LeftOpen; // reachable to the end: only the end of the process closes it
+
+        // Opens the class-1 camera, sets its exposure and ends without disposing it.
+        private static int LeaveCameraOpen(string binDir, uint exposure)
+        {
+            LeftOpen = new Camera(Driver.Discover(binDir)[1]) { Exposure = exposure };
+            return 0;
+        }
+
         private static int Main(string[] args)
         {
+            if (args.Length == 3 && args[0] == LeaveOpen)
+                return LeaveCameraOpen(args[1], uint.Parse(args[2]));
             if (args.Length < 1)
             {
                 Console.Error.WriteLine("usage: KvcoreTests.exe BIN_DIR [NAME_PART]   (BIN_DIR: libkvcore.so, libclsersim.so, kvcore_correct_frame)");

@@ -276,8 +276,16 @@ namespace Torvik.Kvcore.Tests
                     byte[] unsigned = (byte[])block.Clone();
                     unsigned[3] = (byte)'X';
                     Expect.Throws<ArgumentException>(() => cam.WriteEeprom(unsigned), "no signature", "nothing was sent");
+                    byte[] unterminated = (byte[])block.Clone();
+                    unterminated[6] = (byte)'X';
+                    Expect.Throws<ArgumentException>(() => cam.WriteEeprom(unterminated), "no signature", "nothing was sent");
                     Expect.Throws<ArgumentException>(() => cam.WriteEeprom(new byte[513]), "512 bytes, not 513", "nothing was sent");
                     Expect.Bytes(block, cam.ReadEeprom(), "the block after the refusals");
+                    byte[] lower = (byte[])block.Clone();
+                    System.Text.Encoding.ASCII.GetBytes("vinf").CopyTo(lower, 2);
+                    cam.WriteEeprom(lower);
+                    Expect.Equal("vinf", System.Text.Encoding.ASCII.GetString(cam.ReadEeprom(), 2, 4), "the signature in any case");
+                    cam.WriteEeprom(block);
                 }
             });
         }

@@ -68,6 +68,14 @@ namespace Torvik.Kvcore.Tests
                     yield return each;
             }
 
+            yield return new Case("a value the camera cannot give names the parameter", () =>
+            {
+                // The class-1 camera's overlap row cannot be computed for its default exposure and period.
+                using (var cam = new Camera(fx.Discover()[1]))
+                    Expect.Throws<NotAvailableException>(() => _ = cam.OverlapRow, "KvGetParameter", "KV_ERROR_NOT_AVAILABLE",
+                                                         "OverlapRow cannot be given for this camera");
+            });
+
             yield return new Case("a disposed camera refuses every call; disposing again does nothing", () =>
             {
                 var cam = new Camera(fx.Discover()[1]);

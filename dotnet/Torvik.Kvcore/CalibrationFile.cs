@@ -129,7 +129,7 @@ namespace Torvik.Kvcore
         {
             if (path == null)
                 throw new ArgumentNullException(nameof(path));
-            if (Driver.Text.GetByteCount(path) > PathLimit)
+            if (NarrowLength(path) > PathLimit)
                 return new CalibrationFile(path, $"is a path longer than the {PathLimit} bytes the driver takes");
             try
             {
@@ -147,6 +147,23 @@ namespace Torvik.Kvcore
             catch (Exception error) when (error is IOException || error is UnauthorizedAccessException)
             {
                 return new CalibrationFile(path, $"cannot be read ({error.Message})");
+            }
+        }
+
+        // The bytes of the path as the driver's narrow string (the ANSI code page on Windows, UTF-8 elsewhere).
+        private static int NarrowLength(string path)
+        {
+            IntPtr narrow = Marshal.StringToHGlobalAnsi(path);
+            try
+            {
+                int length = 0;
+                while (Marshal.ReadByte(narrow, length) != 0)
+                    length++;
+                return length;
+            }
+            finally
+            {
+                Marshal.FreeHGlobal(narrow);
             }
         }
 

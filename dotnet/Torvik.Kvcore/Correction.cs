@@ -202,6 +202,10 @@ namespace Torvik.Kvcore
         {
             options = options ?? Defaults;
             Window window = WindowOf(options);
+            if (handle.IsClosed)
+                Open(); // a disposed object says so before anything else
+            if (window.Width == 0 || window.Height == 0)
+                throw new ArgumentException($"window {window} is empty: give a width and a height of at least 1", nameof(options));
             CheckLength("raw", raw, rawLength, RawLength(window));
             CheckLength("corrected", corrected, correctedLength, CorrectedLength(window));
             if (raw < corrected + correctedLength && corrected < raw + rawLength)
@@ -277,6 +281,8 @@ namespace Torvik.Kvcore
 
         private unsafe void ReadMap(CorrectionFlags kind, uint index, bool allowMissingMaps, Array map, long bytes)
         {
+            if (handle.IsClosed)
+                Open();
             if (!allowMissingMaps && Calibration.Problem.Length == 0)
                 RequireMaps(kind, kind == CorrectionFlags.Offset ? index : 0, kind == CorrectionFlags.Gain ? index : 0);
             lock (gate)

@@ -1,7 +1,6 @@
 using System;
 using System.Collections.Generic;
 using System.Runtime.InteropServices;
-using System.Text;
 
 namespace Torvik.Kvcore
 {
@@ -52,7 +51,7 @@ namespace Torvik.Kvcore
             int length = 0;
             while (length < 128 && d->PortIdentifier[length] != 0)
                 length++;
-            PortIdentifier = Driver.Text.GetString(d->PortIdentifier, length);
+            PortIdentifier = Marshal.PtrToStringAnsi((IntPtr)d->PortIdentifier, length); // ANSI on Windows, UTF-8 elsewhere
         }
 
         /// <inheritdoc/>
@@ -73,10 +72,6 @@ namespace Torvik.Kvcore
 
         // Room for every camera a machine plausibly has in the first discovery.
         private const uint FirstRoom = 256;
-
-        /// <summary>Narrow strings: UTF-8 on Linux; the ANSI code page on Windows, as the driver reads them.</summary>
-        internal static readonly Encoding Text = RuntimeInformation.IsOSPlatform(OSPlatform.Windows)
-            ? Encoding.Default : new UTF8Encoding(false);
 
         /// <summary>The first two numbers of the driver library's version.</summary>
         public static Version Version
@@ -99,18 +94,18 @@ namespace Torvik.Kvcore
         /// </summary>
         public static unsafe IReadOnlyList<CameraDescriptor> Discover(string directory = null)
         {
-            byte[] path = directory == null ? null : EncodePath(directory, nameof(directory));
+            if (directory != null && directory.IndexOf('\0') >= 0)
+                throw new ArgumentException($"directory \"{directory.Replace("\0", "\\0")}\" contains a NUL character", nameof(directory));
             // The driver fills at most the room given: a full array means there may be more, and
             // discovery runs again with twice the room (it starts over, so the result is whole).
             for (uint capacity = FirstRoom; ; capacity *= 2)
             {
                 var cameras = new KvCameraDescriptor[capacity];
                 uint count = capacity;
-                fixed (byte* folder = path)
                 fixed (KvCameraDescriptor* first = cameras)
                 {
                     lock (Lock)
-                        KvException.Check(NativeMethods.KvEnumCameras(folder, first, ref count), "KvEnumCameras");
+                        KvException.Check(NativeMethods.KvEnumCameras(directory, first, ref count), "KvEnumCameras");
                     if (count >= capacity)
                         continue;
                     var found = new List<CameraDescriptor>((int)count);
@@ -141,16 +136,5 @@ namespace Torvik.Kvcore
         }
 
         private const int SystemBaudRate = 100;
-
-        /// <summary>A NUL-terminated narrow string of a path; ArgumentException for one the driver cannot be given.</summary>
-        internal static byte[] EncodePath(string path, string what)
-        {
-            if (path.IndexOf('\0') >= 0)
-                throw new ArgumentException($"{what} \"{path.Replace("\0", "\\0")}\" contains a NUL character", what);
-            byte[] bytes = Text.GetBytes(path + "\0");
-            if (Text.GetString(bytes, 0, bytes.Length - 1) != path)
-                throw new ArgumentException($"{what} \"{path}\" cannot be written in the narrow encoding the driver takes", what);
-            return bytes;
-        }
     }
 }

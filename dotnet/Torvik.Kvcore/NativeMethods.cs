@@ -56,8 +56,12 @@ namespace Torvik.Kvcore
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         internal static extern int KvSetSystemParameter(int id, int value);
 
-        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
-        internal static extern int KvEnumCameras(byte* directory, KvCameraDescriptor* cameras, ref uint count);
+        // A narrow string as the driver takes it: the ANSI code page on Windows, UTF-8 elsewhere. A
+        // character the code page lacks is refused (ArgumentException), never replaced by a look-alike.
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true, CharSet = CharSet.Ansi,
+                   BestFitMapping = false, ThrowOnUnmappableChar = true)]
+        internal static extern int KvEnumCameras([MarshalAs(UnmanagedType.LPStr)] string directory, KvCameraDescriptor* cameras,
+                                                 ref uint count);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         internal static extern int KvOpenCamera(uint cameraKey, out CameraHandle camera);

@@ -40,9 +40,13 @@ namespace Torvik.Kvcore.Tests
                 Expect.True(found[0].Key != found[1].Key, "keys differ");
             });
 
-            yield return new Case("discovery of a folder without serial libraries finds nothing; a NUL in it is refused", () =>
+            yield return new Case("discovery of a folder without serial libraries finds nothing, of one named in UTF-8 its cameras; a NUL is refused", () =>
             {
                 Expect.Equal(0, Driver.Discover(fx.ConfigDir).Count, "cameras in an empty folder");
+                string named = Path.Combine(fx.ConfigDir, "kämera µ");
+                Directory.CreateDirectory(named);
+                File.Copy(Path.Combine(fx.BinDir, "libclsersim.so"), Path.Combine(named, "libclsersim.so"));
+                Expect.Equal(2, Driver.Discover(named).Count, "cameras in a folder whose name is not ASCII");
                 Expect.Throws<ArgumentException>(() => Driver.Discover(fx.BinDir + "\0x"), "NUL");
             });
 

@@ -110,6 +110,7 @@ namespace Torvik.Kvcore.Tests
                         (() => correction.Correct(raw, corrected, new CorrectionOptions { Flags = (CorrectionFlags)8 }), "bits the correction does not know"),
                         (() => correction.Correct(null, corrected), "raw"),
                         (() => OverlappingCorrect(correction, raw.Length), "must not overlap"),
+                        (() => correction.Correct(new byte[0], new byte[0], new CorrectionOptions { Window = new Window(0, 0, 0, 8) }), "is empty"),
                     };
                     foreach (var refusal in refusals)
                         Expect.Throws<ArgumentException>(refusal.call, refusal.text);
@@ -129,8 +130,8 @@ namespace Torvik.Kvcore.Tests
                 byte[] raw = Frame(1, null, 5);
                 var calls = new Action[]
                 {
-                    () => correction.Correct(raw, new CorrectionOptions { Flags = CorrectionFlags.None }), () => correction.OffsetMap(0, true),
-                    () => correction.GainMap(0, true),
+                    () => correction.Correct(raw, new CorrectionOptions { Flags = CorrectionFlags.None }), () => correction.Correct(raw),
+                    () => correction.OffsetMap(0, true), () => correction.GainMap(0),
                 };
                 foreach (Action call in calls)
                     Expect.Throws<ObjectDisposedException>(call, "is disposed");

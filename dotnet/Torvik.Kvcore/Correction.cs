@@ -210,12 +210,15 @@ namespace Torvik.Kvcore
             CheckLength("corrected", corrected, correctedLength, CorrectedLength(window));
             if (raw < corrected + correctedLength && corrected < raw + rawLength)
                 throw new ArgumentException("corrected must not overlap raw: a row would be read after it was written", nameof(corrected));
-            CorrectionFlags stages = CheckStages(options);
+            // Each choice read once: another thread changing the options meanwhile cannot slip a map past the check.
+            uint offsetIndex = options.OffsetIndex, gainIndex = options.GainIndex;
+            CorrectionFlags stages = CheckStages(options.Flags, offsetIndex, gainIndex, options.AllowMissingMaps);
+            uint repairRow = options.RepairRow;
+            int lowerRowsOffset = options.LowerRowsOffset;
             lock (gate)
             {
-                int status = NativeMethods.KvImageCorrectData(Open(), raw, corrected, options.OffsetIndex, options.GainIndex,
-                                                              options.RepairRow, window.Left, window.Top, window.Width,
-                                                              window.Height, (uint)stages, options.LowerRowsOffset);
+                int status = NativeMethods.KvImageCorrectData(Open(), raw, corrected, offsetIndex, gainIndex, repairRow, window.Left,
+                                                              window.Top, window.Width, window.Height, (uint)stages, lowerRowsOffset);
                 if (status != 0)
                     throw KvException.For((KvStatus)status, "KvImageCorrectData", $"window {window} of the {Width} x {Height} sensor");
             }
@@ -234,27 +237,26 @@ namespace Torvik.Kvcore
         }
 
         /// <summary>The flags once the file is found to give the maps they ask for.</summary>
-        private CorrectionFlags CheckStages(CorrectionOptions options)
+        private CorrectionFlags CheckStages(CorrectionFlags stages, uint offsetIndex, uint gainIndex, bool allowMissingMaps)
         {
-            CorrectionFlags stages = options.Flags;
             if ((stages & ~KnownFlags) != 0)
-                throw new ArgumentException($"flags {(uint)stages} hold bits the correction does not know (Offset 1, Gain 2, RepairRow 4)", nameof(options));
+                throw new ArgumentException($"flags {(uint)stages} hold bits the correction does not know (Offset 1, Gain 2, RepairRow 4)", "options");
             if ((stages & CorrectionFlags.Gain) != 0 && (stages & CorrectionFlags.Offset) == 0)
-                throw new ArgumentException("the gain stage runs only together with the offset stage: give Offset | Gain", nameof(options));
-            if ((stages & CorrectionFlags.Offset) == 0 || options.AllowMissingMaps)
+                throw new ArgumentException("the gain stage runs only together with the offset stage: give Offset | Gain", "options");
+            if ((stages & CorrectionFlags.Offset) == 0 || allowMissingMaps)
                 return stages;
             lock (gate)
             {
-                if (anyChecked && stages == checkedFlags && options.OffsetIndex == checkedOffset && options.GainIndex == checkedGain)
+                if (anyChecked && stages == checkedFlags && offsetIndex == checkedOffset && gainIndex == checkedGain)
                     return stages;
             }
-            RequireMaps(stages, options.OffsetIndex, options.GainIndex);
+            RequireMaps(stages, offsetIndex, gainIndex);
             lock (gate)
             {
                 anyChecked = true;
                 checkedFlags = stages;
-                checkedOffset = options.OffsetIndex;
-                checkedGain = options.GainIndex;
+                checkedOffset = offsetIndex;
+                checkedGain = gainIndex;
             }
             return stages;
         }

@@ -55,20 +55,28 @@ finish_beside() {
 }
 
 # The .NET assembly's table of cases under Mono against the Linux tree's driver and simulated
-# camera; in the full run also the assembly as the NuGet package of dist/dotnet carries it.
+# camera; in the full run also the assembly and the driver as NuGet installs dist/dotnet's package.
 run_dotnet() {
-  local mode=$1 start=$SECONDS folders=(build/dotnet)
+  local mode=$1 start=$SECONDS runs=("build/dotnet build/linux/bin")
   [ -f build/dotnet/KvcoreTests.exe ] || return 0
   if [ "$mode" = all ]; then
-    local unpacked=build/dotnet-package
-    rm -rf "$unpacked" && mkdir -p "$unpacked"
-    unzip -q -j dist/dotnet/Torvik.Kvcore.*.nupkg 'lib/netstandard2.0/*' -d "$unpacked" && cp build/dotnet/KvcoreTests.exe "$unpacked/" ||
+    local installed=build/dotnet-package
+    rm -rf "$installed" && mkdir -p "$installed"
+    if nuget install Torvik.Kvcore -Source "$PWD/dist/dotnet" -OutputDirectory "$PWD/$installed" -NonInteractive \
+      >"$installed/nuget.log" 2>&1; then
+      local package=("$installed"/Torvik.Kvcore.*/)
+      cp build/dotnet/KvcoreTests.exe "${package[0]}lib/netstandard2.0/"
+      runs+=("${package[0]}lib/netstandard2.0 ${package[0]}runtimes/linux-x64/native")
+    else
+      cat "$installed/nuget.log"
       status=1
-    folders+=("$unpacked")
+    fi
   fi
-  for folder in "${folders[@]}"; do
-    echo "== tests: .NET assembly ($folder)"
-    LD_LIBRARY_PATH=build/linux/bin mono "$folder/KvcoreTests.exe" build/linux/bin | grep -v '^pass ' || status=1
+  local run folder library
+  for run in "${runs[@]}"; do
+    read -r folder library <<<"$run"
+    echo "== tests: .NET assembly ($folder, the driver of $library)"
+    LD_LIBRARY_PATH=$library mono "$folder/KvcoreTests.exe" build/linux/bin | grep -v '^pass ' || status=1
   done
   echo "== tests: .NET assembly took $((SECONDS - start)) s"
 }

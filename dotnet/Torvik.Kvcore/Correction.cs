@@ -230,7 +230,7 @@ namespace Torvik.Kvcore
 
         private static unsafe void CheckLength(string what, byte* buffer, long length, long wanted)
         {
-            if (buffer == null)
+            if (buffer == null && length != 0) // an empty array pins as null: its length says more
                 throw new ArgumentNullException(what);
             if (length != wanted)
                 throw new ArgumentException($"{what} must hold {wanted} bytes for this window, not {length}", what);

@@ -104,6 +104,7 @@ namespace Torvik.Kvcore.Tests
                     var refusals = new (Action call, string text)[]
                     {
                         (() => correction.Correct(new byte[raw.Length - 1], corrected), $"raw must hold {raw.Length} bytes"),
+                        (() => correction.Correct(new byte[0], corrected), $"raw must hold {raw.Length} bytes for this window, not 0"),
                         (() => correction.Correct(raw, new byte[corrected.Length + 1]), $"corrected must hold {corrected.Length} bytes"),
                         (() => correction.Correct(raw, raw), "must not be raw"),
                         (() => correction.Correct(raw, corrected, new CorrectionOptions { Flags = CorrectionFlags.Gain }), "only together with the offset stage"),

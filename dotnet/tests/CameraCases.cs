@@ -35,7 +35,7 @@ namespace Torvik.Kvcore.Tests
                     Expect.Equal(expected[i].width, found[i].Width, $"camera {i} width");
                     Expect.Equal(expected[i].height, found[i].Height, $"camera {i} height");
                     Expect.Equal(found[i].SensorClass == 1, found[i].Class1Flag, $"camera {i} class-1 flag");
-                    Expect.True(found[i].PortIdentifier.Length > 0, $"camera {i} has a port identifier");
+                    Expect.Equal($"Simulated port {i}", found[i].PortIdentifier, $"camera {i} port identifier");
                 }
                 Expect.True(found[0].Key != found[1].Key, "keys differ");
             });

@@ -4,15 +4,15 @@
 #                      SDK tree, dist/), the package also carries the kit's driver for Windows x64
 #                      and Linux x86-64, and the assembly and the package go to KIT/dotnet.
 # Debian's Mono has no reference assembly of .NET Standard 2.0 (its netstandard.dll forwards every
-# type to mscorlib, System and System.Core), so the assembly is compiled against the 4.7.1 API, the
-# .NET Framework that implements .NET Standard 2.0, and check-surface.sh then proves that it uses
-# no type beyond .NET Standard 2.0.
+# type to mscorlib, System and System.Core), so the assembly is compiled against the API of .NET
+# Framework 4.6.1, the oldest that implements .NET Standard 2.0, and check-surface.sh then proves
+# that it uses no type beyond .NET Standard 2.0.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 kit=${2:+$(cd "$2" && pwd)}
-api=/usr/lib/mono/4.7.1-api
+api=/usr/lib/mono/4.6.1-api
 eval "$(sed -n 's/^set(\(KV_VERSION_[A-Z]*\) \([0-9]*\))$/\1=\2/p' "$here/../cmake/KvVersion.cmake")"
 version="$KV_VERSION_MAJOR.$KV_VERSION_MINOR.$KV_VERSION_PATCH"
 
@@ -22,7 +22,7 @@ cat >"$out/Version.g.cs" <<CS
 [assembly: System.Reflection.AssemblyInformationalVersion("$version")]
 CS
 mcs -nologo -target:library -unsafe -optimize+ -d:TRACE -nostdlib -noconfig -warnaserror+ \
-  -r:"$api/Facades/netstandard.dll" -r:"$api/mscorlib.dll" -r:"$api/System.dll" -r:"$api/System.Core.dll" \
+  -r:"$api/mscorlib.dll" -r:"$api/System.dll" -r:"$api/System.Core.dll" \
   -doc:"$out/Torvik.Kvcore.xml" -out:"$out/Torvik.Kvcore.dll" "$here"/Torvik.Kvcore/*.cs "$out/Version.g.cs"
 cp "$here/Torvik.Kvcore/Torvik.Kvcore.dll.config" "$out/"
 "$here/check-surface.sh" "$out/Torvik.Kvcore.dll"

@@ -101,7 +101,7 @@ namespace Torvik.Kvcore
               @"else %ZORCOMMON%\CameraFiles, else <Common Documents>\ZOR\CameraFiles when it exists, else the system directory"
             : "$ZORCOMMON/CameraFiles, else /usr/local/share/ZOR/CameraFiles";
 
-        private static bool IsWindows => RuntimeInformation.IsOSPlatform(OSPlatform.Windows);
+        private static bool IsWindows => Environment.OSVersion.Platform == PlatformID.Win32NT;
 
         // The folder as the driver finds it, anew on every file access.
         private static string Directory()

@@ -23,7 +23,7 @@ namespace Torvik.Kvcore
 
         internal static void Register()
         {
-            if (Interlocked.Exchange(ref registered, 1) != 0 || RuntimeInformation.IsOSPlatform(OSPlatform.Windows))
+            if (Interlocked.Exchange(ref registered, 1) != 0 || Environment.OSVersion.Platform == PlatformID.Win32NT)
                 return;
             Type nativeLibrary = typeof(Marshal).Assembly.GetType("System.Runtime.InteropServices.NativeLibrary");
             Type resolver = typeof(Marshal).Assembly.GetType("System.Runtime.InteropServices.DllImportResolver");

@@ -22,6 +22,22 @@ namespace Torvik.Kvcore.Tests
                     Expect.Equal(field.Item2, (int)Marshal.OffsetOf(typeof(KvCameraDescriptor), field.Item1), field.Item1 + " offset");
             });
 
+            yield return new Case("the 19 exports are declared once, each bound to the driver by its name", () =>
+            {
+                var exports = typeof(KvCameraDescriptor).Assembly.GetTypes()
+                    .SelectMany(type => type.GetMethods(BindingFlags.Static | BindingFlags.NonPublic | BindingFlags.Public))
+                    .Where(method => method.GetCustomAttributes(typeof(DllImportAttribute), false)
+                        .Cast<DllImportAttribute>().Any(import => import.Value == "Kvcore"))
+                    .ToList();
+                Expect.Equal(19, exports.Count, "declared exports");
+                Expect.Equal(19, exports.Select(method => method.Name).Distinct().Count(), "distinct exports");
+                foreach (MethodInfo export in exports)
+                {
+                    Expect.True(export.DeclaringType.Name == "NativeMethods", $"{export.Name} is declared in NativeMethods");
+                    Marshal.Prelink(export); // EntryPointNotFoundException for a name the driver does not export
+                }
+            });
+
             yield return new Case("the driver's version is the kit's", () =>
                 Expect.Equal(new Version(1, 4), Driver.Version, "version"));
 

@@ -36,7 +36,8 @@ namespace Torvik.Kvcore.Tests
                 return 2;
             }
             string bin = Path.GetFullPath(args[0]);
-            string work = Path.Combine(Path.GetTempPath(), $"kvcore-dotnet-bench-{Process.GetCurrentProcess().Id}");
+            // A name no other program can guess and prepare (a link to elsewhere) before the run.
+            string work = Path.Combine(Path.GetTempPath(), "kvcore-dotnet-bench-" + Guid.NewGuid().ToString("N"));
             Directory.CreateDirectory(Path.Combine(work, "CameraFiles"));
             Environment.SetEnvironmentVariable("ZORCOMMON", work);
             Environment.SetEnvironmentVariable("KVCORE_CONFIG_DIR", work);

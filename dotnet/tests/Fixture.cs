@@ -23,7 +23,8 @@ namespace Torvik.Kvcore.Tests
         public Fixture(string binDir)
         {
             BinDir = Path.GetFullPath(binDir);
-            Root = Path.Combine(Path.GetTempPath(), $"kvcore-dotnet-{Process.GetCurrentProcess().Id}");
+            // A name no other program can guess and prepare (a link to elsewhere) before the run.
+            Root = Path.Combine(Path.GetTempPath(), "kvcore-dotnet-" + Guid.NewGuid().ToString("N"));
             Directory.CreateDirectory(CameraFiles);
             // The driver reads these when it builds a path; Mono passes them on to the C environment.
             Environment.SetEnvironmentVariable("ZORCOMMON", Path.Combine(Root, "common"));

@@ -112,7 +112,7 @@ namespace Torvik.Kvcore.Tests
                     Expect.Throws<ObjectDisposedException>(call, "is disposed");
             });
 
-            yield return new Case("a forgotten camera is closed when finalised and its configuration file written", () =>
+            yield return new Case("a forgotten camera is closed when finalised and its configuration file written; so is a forgotten correction", () =>
             {
                 var found = fx.Discover();
                 var listener = new Recorder();
@@ -128,6 +128,12 @@ namespace Torvik.Kvcore.Tests
                     Trace.Listeners.Remove(listener);
                 }
                 Expect.True(listener.Text.Contains($"Torvik.Kvcore.Camera with key {found[1].Key} was never disposed"), $"the warning, not \"{listener.Text}\"");
+                Expect.True(listener.Text.Contains("Torvik.Kvcore.Correction of camera 999999998 was never disposed"), $"the correction's warning, not \"{listener.Text}\"");
+                string trace = fx.Trace();
+                var opened = System.Text.RegularExpressions.Regex.Matches(trace, @"KvImageOpen\(cameraNumber=999999998, sensorVariant=1, image=(0x[0-9a-f]+)\) -> 0");
+                Expect.True(opened.Count > 0, "the forgotten correction's KvImageOpen in the driver's trace");
+                string image = opened[opened.Count - 1].Groups[1].Value;
+                Expect.True(trace.Contains($"KvImageClose(image={image}) -> 0"), $"KvImageClose of {image} in the driver's trace");
                 Expect.True(Directory.GetFiles(fx.ConfigDir).Length > 0, "a configuration file was written");
                 using (var cam = new Camera(found[1]))
                     Expect.Equal(777u, cam.Exposure, "exposure after the reopen");
@@ -318,11 +324,15 @@ namespace Torvik.Kvcore.Tests
             });
         }
 
-        // In a method of its own, so that no reference to the camera stays in the caller's frame.
+        // In a thread of its own, so that no reference to the objects stays in the caller's frame.
         [MethodImpl(MethodImplOptions.NoInlining)]
         private static void Forget(CameraDescriptor camera, uint exposure)
         {
-            var thread = new Thread(() => new Camera(camera).Exposure = exposure);
+            var thread = new Thread(() =>
+            {
+                new Camera(camera).Exposure = exposure;
+                new Correction(999999998, 1).Correct(new byte[1280 * 1024], new CorrectionOptions { Flags = CorrectionFlags.None });
+            });
             thread.Start();
             thread.Join();
         }

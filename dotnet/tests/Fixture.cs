@@ -28,6 +28,16 @@ namespace Torvik.Kvcore.Tests
             Directory.CreateDirectory(CameraFiles);
             // The driver reads these when it builds a path; Mono passes them on to the C environment.
             Environment.SetEnvironmentVariable("ZORCOMMON", Path.Combine(Root, "common"));
+            // The driver's trace, read at its first call: what it was asked shows what the assembly did.
+            Environment.SetEnvironmentVariable("KVCORE_TRACE", Path.Combine(Root, "driver-trace.txt"));
+        }
+
+        /// <summary>The driver's trace so far: one line per export call, with its arguments.</summary>
+        public string Trace()
+        {
+            using (var file = new FileStream(Path.Combine(Root, "driver-trace.txt"), FileMode.Open, FileAccess.Read, FileShare.ReadWrite))
+            using (var reader = new StreamReader(file))
+                return reader.ReadToEnd();
         }
 
         public void BeginCase()

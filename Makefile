@@ -65,7 +65,8 @@ dist: win64 win32 linux
 	@cmake --install $(BUILD)/win32 --prefix dist >/dev/null
 	@cmake --install $(BUILD)/linux --prefix dist/linux-x64 >/dev/null
 	@scripts/build-python-wheels.sh dist >/dev/null
-	@echo "SDK tree in dist/ (Python wheels in dist/python/)"
+	@dotnet/build.sh $(BUILD)/dotnet dist
+	@echo "SDK tree in dist/ (Python wheels in dist/python/, the .NET assembly in dist/dotnet/)"
 
 # The kit's installer, dist/KvSetup.exe (32-bit, around dist/x86/Prepkit.dll).
 installer: dist
@@ -83,7 +84,7 @@ test: deps
 
 # The quick loop: the portable core under the sanitizers and the Python package, after an
 # incremental build, without Wine and without the SDK tree (`make test` covers those).
-check: native-tests tsan linux-tests
+check: native-tests tsan linux-tests dotnet
 	@scripts/run-tests.sh --check
 
 demo: dist
@@ -107,6 +108,17 @@ bench-python: linux
 	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore_correct_timing -- --no-print-directory
 	@/usr/bin/python3 python/bench/bench_correction.py $(BUILD)/linux/bin
 	@/usr/bin/python3 bench/correct_stack_bench.py $(BUILD)/linux/bin
+
+# The .NET assembly Torvik.Kvcore, its test runner and its benchmark, built with Debian's Mono in
+# build/dotnet (the tests run against the Linux tree's driver and simulated camera).
+.PHONY: dotnet bench-dotnet
+dotnet: linux-tests
+	@dotnet/build.sh $(BUILD)/dotnet
+
+# Full-frame corrections through the .NET assembly against the same call from C, on the Linux build.
+bench-dotnet: dotnet
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore_correct_timing -- --no-print-directory
+	@LD_LIBRARY_PATH=$(BUILD)/linux/bin mono $(BUILD)/dotnet/KvcoreBench.exe $(BUILD)/linux/bin
 
 clean:
 	@scripts/wine-session stop 2>/dev/null || true

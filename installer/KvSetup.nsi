@@ -94,6 +94,9 @@ Section "Camera driver and tools (required)" SecKit
   File /r "${KV_DIST}\examples\*.*"
   SetOutPath "$INSTDIR\docs"
   File /nonfatal /r "${KV_DIST}\docs\*.*"
+  ; The .NET assembly, its documentation and its NuGet package (docs/dotnet.md).
+  SetOutPath "$INSTDIR\dotnet"
+  File "${KV_DIST}\dotnet\*.*"
 
   CreateDirectory "$SMPROGRAMS\${KV_PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${KV_PRODUCT}\Serilist.lnk" "$INSTDIR\bin\Serilist.exe"
@@ -262,6 +265,7 @@ Section "Uninstall"
   RMDir /r "$INSTDIR\lib"
   RMDir /r "$INSTDIR\examples"
   RMDir /r "$INSTDIR\docs"
+  RMDir /r "$INSTDIR\dotnet"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   ; The calibration files and ZORCOMMON stay: they belong to the cameras, not to this version.

@@ -15,6 +15,7 @@ packages=(
   chromium chromium-driver python3-selenium
   time
   libaravis-dev libusb-1.0-0-dev gir1.2-aravis-0.8 aravis-tools-cli python3-gi libxml2-utils
+  mono-complete nuget
 )
 
 missing=()

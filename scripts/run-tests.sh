@@ -2,7 +2,8 @@
 # run-tests.sh          every test: the native core under ASan and UBSan, the correction path
 #                       under ThreadSanitizer (build/tsan), the Windows trees under
 #                       Wine, and the Python package against the Linux release build (its
-#                       libraries need no sanitizer runtime) and the wheels of dist/.
+#                       libraries need no sanitizer runtime) and the wheels of dist/; the .NET
+#                       assembly under Mono against the same build, and as dist/dotnet's package.
 # run-tests.sh --check  the quick loop: the native core without the tests of the SDK tree
 #                       (label "dist") and the Python package without its wheels; no Wine.
 # CTest runs KV_TEST_JOBS tests at a time (default 2); tests that change the shared Wine prefix
@@ -53,11 +54,39 @@ finish_beside() {
   cat "$beside_log"
 }
 
+# The .NET assembly's table of cases under Mono against the Linux tree's driver and simulated
+# camera; in the full run also the assembly and the driver as NuGet installs dist/dotnet's package.
+run_dotnet() {
+  local mode=$1 start=$SECONDS runs=("build/dotnet build/linux/bin")
+  [ -f build/dotnet/KvcoreTests.exe ] || return 0
+  if [ "$mode" = all ]; then
+    local installed=build/dotnet-package
+    rm -rf "$installed" && mkdir -p "$installed"
+    if nuget install Torvik.Kvcore -Source "$PWD/dist/dotnet" -OutputDirectory "$PWD/$installed" -NonInteractive \
+      >"$installed/nuget.log" 2>&1; then
+      local package=("$installed"/Torvik.Kvcore.*/)
+      cp build/dotnet/KvcoreTests.exe "${package[0]}lib/netstandard2.0/"
+      runs+=("${package[0]}lib/netstandard2.0 ${package[0]}runtimes/linux-x64/native")
+    else
+      cat "$installed/nuget.log"
+      status=1
+    fi
+  fi
+  local run folder library
+  for run in "${runs[@]}"; do
+    read -r folder library <<<"$run"
+    echo "== tests: .NET assembly ($folder, the driver of $library)"
+    LD_LIBRARY_PATH=$library mono "$folder/KvcoreTests.exe" build/linux/bin | grep -v '^pass ' || status=1
+  done
+  echo "== tests: .NET assembly took $((SECONDS - start)) s"
+}
+
 case "$mode" in
   --check)
     start_beside check --ignore=python/tests/test_packaging.py
     run_tree native -LE dist
     run_tree tsan
+    run_dotnet check
     finish_beside
     ;;
   all)
@@ -68,6 +97,7 @@ case "$mode" in
     run_tree tsan
     run_tree win64
     run_tree win32
+    run_dotnet all
     finish_beside
     ;;
   *)

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# run-octave-tests.sh BIN_DIR
+# The kvcore MATLAB package's cases in GNU Octave: builds kvcore_mex.mex against the Linux
+# build's driver in BIN_DIR (into BIN_DIR/../matlab), starts `kvtool serve` of BIN_DIR on a free
+# loopback port for the HTTP client's cases, and runs run_tests.m. Exits non-zero on a failure.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(cd "$1" && pwd)
+mex=$bin/../matlab
+"$here/../build-mex.sh" "$mex" "$here/../../Kvcore" "$bin" "$bin"
+
+work=$(mktemp -d)
+server=
+stop() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap stop EXIT
+# The server keeps its cameras' configuration files to itself.
+mkdir "$work/config"
+KVCORE_CONFIG_DIR=$work/config "$bin/kvtool" serve --dir "$bin" --port 0 >"$work/serve.out" 2>"$work/serve.err" &
+server=$!
+address=
+for _ in $(seq 100); do
+  address=$(grep -o 'http://127\.0\.0\.1:[0-9]*/?token=[0-9a-f]*' "$work/serve.out" || true)
+  [ -n "$address" ] && break
+  sleep 0.1
+done
+[ -n "$address" ] || { echo "kvtool serve did not start:"; cat "$work/serve.err"; exit 1; }
+
+cd "$work"
+octave --no-gui --norc --no-window-system --eval \
+  "addpath('$here/..'); addpath('$mex'); addpath('$here'); exit(run_tests('$bin', '$address') > 0)"

@@ -47,11 +47,11 @@ tsan: deps
 	@$(CMAKE_TSAN) >/dev/null
 	@cmake --build $(BUILD)/tsan -j $(JOBS) --target kv_test_programs -- --no-print-directory
 
-# What the Python package's tests load from the Linux tree: the driver, the simulated camera and
-# the C program they compare the package with.
+# What the Python and MATLAB packages' tests load from the Linux tree: the driver, the simulated
+# camera, the C program they compare the packages with, and kvtool (serve, for the HTTP client).
 linux-tests: deps
 	@$(CMAKE_LINUX) >/dev/null
-	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore clsersim kvcore_correct_frame -- --no-print-directory
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore clsersim kvcore_correct_frame kvtool -- --no-print-directory
 
 bench-build: deps
 	@$(CMAKE_BENCH) >/dev/null
@@ -64,7 +64,8 @@ dist: win64 win32 linux
 	@cmake --install $(BUILD)/win32 --prefix dist >/dev/null
 	@cmake --install $(BUILD)/linux --prefix dist/linux-x64 >/dev/null
 	@scripts/build-python-wheels.sh dist >/dev/null
-	@echo "SDK tree in dist/ (Python wheels in dist/python/)"
+	@scripts/build-matlab.sh dist
+	@echo "SDK tree in dist/ (Python wheels in dist/python/, the MATLAB package in dist/matlab/)"
 
 # The kit's installer, dist/KvSetup.exe (32-bit, around dist/x86/Prepkit.dll).
 installer: dist

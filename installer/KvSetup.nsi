@@ -94,6 +94,11 @@ Section "Camera driver and tools (required)" SecKit
   File /r "${KV_DIST}\examples\*.*"
   SetOutPath "$INSTDIR\docs"
   File /nonfatal /r "${KV_DIST}\docs\*.*"
+  ; The MATLAB package and its MEX gateway's source (built with mex against lib\Kvcore.lib).
+  SetOutPath "$INSTDIR\matlab"
+  File "${KV_DIST}\matlab\kvcore_mex.c"
+  SetOutPath "$INSTDIR\matlab\+kvcore"
+  File "${KV_DIST}\matlab\+kvcore\*.m"
 
   CreateDirectory "$SMPROGRAMS\${KV_PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${KV_PRODUCT}\Serilist.lnk" "$INSTDIR\bin\Serilist.exe"
@@ -262,6 +267,7 @@ Section "Uninstall"
   RMDir /r "$INSTDIR\lib"
   RMDir /r "$INSTDIR\examples"
   RMDir /r "$INSTDIR\docs"
+  RMDir /r "$INSTDIR\matlab"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   ; The calibration files and ZORCOMMON stay: they belong to the cameras, not to this version.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # run-tests.sh          every test: the native core under ASan and UBSan, the correction path
 #                       under ThreadSanitizer (build/tsan), the Windows trees under
-#                       Wine, and the Python package against the Linux release build (its
-#                       libraries need no sanitizer runtime) and the wheels of dist/.
+#                       Wine, the Python package against the Linux release build (its
+#                       libraries need no sanitizer runtime) and the wheels of dist/, and the
+#                       MATLAB package in GNU Octave against the Linux release build.
 # run-tests.sh --check  the quick loop: the native core without the tests of the SDK tree
 #                       (label "dist") and the Python package without its wheels; no Wine.
 # CTest runs KV_TEST_JOBS tests at a time (default 2); tests that change the shared Wine prefix
@@ -53,12 +54,22 @@ finish_beside() {
   cat "$beside_log"
 }
 
+# The MATLAB package's cases in GNU Octave against the Linux build (its driver, simulated camera,
+# kvtool serve and the C program the corrections are compared with).
+run_octave() {
+  local start=$SECONDS
+  echo "== tests: MATLAB package in GNU Octave"
+  matlab/tests/run-octave-tests.sh build/linux/bin || status=1
+  echo "== tests: MATLAB package took $((SECONDS - start)) s"
+}
+
 case "$mode" in
   --check)
     start_beside check --ignore=python/tests/test_packaging.py
     run_tree native -LE dist
     run_tree tsan
     finish_beside
+    run_octave
     ;;
   all)
     scripts/wine-session start
@@ -69,6 +80,7 @@ case "$mode" in
     run_tree win64
     run_tree win32
     finish_beside
+    run_octave
     ;;
   *)
     echo "usage: run-tests.sh [--check]" >&2

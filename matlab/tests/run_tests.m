@@ -462,28 +462,9 @@ gains = {uint16(700 + floor(rand(g(variant, 1:2)) * 800)), uint16(700 + floor(ra
 end
 
 function writeCalibrationFiles(ctx)
-% The calibration file format: "ZOR-CCF\0", two header words, then records of a 32-byte header
-% (type, data length, item count, item size, bits per value, 12 reserved bytes) and their items.
 for variant = 1:3
   [offsets, gains] = calibrationMaps(variant);
-  number = cameraNumber(variant);
-  name = sprintf('vemto_%02d_%04d_%04d.dat', floor(number / 100000000), mod(floor(number / 10000), 10000), ...
-                 mod(number, 10000));
-  file = fopen(fullfile(ctx.work, 'common', 'CameraFiles', name), 'w', 'ieee-le');
-  fwrite(file, [uint8('ZOR-CCF'), 0], 'uint8');
-  fwrite(file, [hex2dec('00010002'), 0], 'uint32');
-  writeRecord(file, 1, offsets, 'uint8', 8);
-  writeRecord(file, 2, gains, 'uint16', 16);
-  fclose(file);
-end
-end
-
-function writeRecord(file, type, items, precision, bits)
-itemSize = numel(items{1}) * bits / 8;
-fwrite(file, [type, itemSize * numel(items), numel(items), itemSize, bits], 'uint32');
-fwrite(file, repmat(165, 1, 12), 'uint8');
-for k = 1:numel(items)
-  fwrite(file, items{k}, precision);
+  write_calibration_file(fullfile(ctx.work, 'common', 'CameraFiles'), cameraNumber(variant), offsets, gains);
 end
 end
 

@@ -10,7 +10,7 @@ CMAKE_TSAN := cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV
 CMAKE_BENCH := cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DKV_BENCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 .PHONY: all deps dist win64 win32 native native-tests tsan linux linux-tests bench-build bench-win64 test check demo bench \
-        bench-python fuzz installer clean
+        bench-python bench-octave fuzz installer clean
 
 all: dist
 
@@ -107,6 +107,11 @@ bench-python: linux
 	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore_correct_timing -- --no-print-directory
 	@/usr/bin/python3 python/bench/bench_correction.py $(BUILD)/linux/bin
 	@/usr/bin/python3 bench/correct_stack_bench.py $(BUILD)/linux/bin
+
+# The MATLAB package's full-frame correction in GNU Octave against the same call from C.
+bench-octave: linux
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore_correct_timing -- --no-print-directory
+	@matlab/bench/run-bench.sh $(BUILD)/linux/bin
 
 clean:
 	@scripts/wine-session stop 2>/dev/null || true

@@ -9,6 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$1"
 out=$(cd "$1" && pwd) include=$(cd "$2" && pwd) lib=$(cd "$3" && pwd) runpath=$4
 cd "$out"
+# mkoctfile runs the compiler through a shell: a "$" of the run path ($ORIGIN) must reach it escaped.
 mkoctfile --mex -Wall -Wextra -Werror -I"$include" -o kvcore_mex.mex "$here/kvcore_mex.c" \
-  -L"$lib" -lkvcore "-Wl,-rpath,$runpath"
+  -L"$lib" -lkvcore "-Wl,-rpath,${runpath//\$/\\\$}"
 rm -f kvcore_mex.o

@@ -205,7 +205,7 @@ static void Version(mxArray** out)
     uint16_t major = 0, minor = 0;
     Check(KvGetVersion(&major, &minor), "KvGetVersion");
     out[0] = mxCreateDoubleMatrix(1, 2, mxREAL);
-    double* numbers = mxGetPr(out[0]);
+    double* numbers = (double*)mxGetData(out[0]);
     numbers[0] = major;
     numbers[1] = minor;
 }
@@ -297,8 +297,8 @@ static void Range(const mxArray* id, const mxArray* parameter, mxArray** out)
     Check(KvGetParameterAttribute(camera, Unsigned32(parameter, "the parameter"), &minimum, &maximum),
           "KvGetParameterAttribute");
     out[0] = mxCreateDoubleMatrix(1, 2, mxREAL);
-    mxGetPr(out[0])[0] = minimum;
-    mxGetPr(out[0])[1] = maximum;
+    ((double*)mxGetData(out[0]))[0] = minimum;
+    ((double*)mxGetData(out[0]))[1] = maximum;
 }
 
 static uint32_t ScalarParameter(const mxArray* parameter)
@@ -347,7 +347,7 @@ static void SetMask(const mxArray* id, const mxArray* rows)
                   (unsigned)mxGetM(rows), (unsigned)mxGetN(rows));
     uint8_t* mask = mxMalloc(object->rows);
     if (mxIsDouble(rows)) {
-        const double* values = mxGetPr(rows);
+        const double* values = (const double*)mxGetData(rows);
         for (uint32_t i = 0; i < object->rows; ++i)
             mask[i] = values[i] != 0.0;
     } else {

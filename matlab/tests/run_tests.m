@@ -35,6 +35,7 @@ cases = {
   'bad frames and options are refused before the driver', @correctionRefusals
   'every call after close or delete is refused', @useAfterClose
   'a forgotten camera is closed and saved when cleared', @forgottenCameraCleared
+  'clear mex keeps open cameras, clear all closes them', @clearMexKeepsObjects
   'a camera open at exit is closed and saved', @cameraOpenAtExit
   'the HTTP client drives kvtool serve with its token', @serveClient
 };
@@ -340,6 +341,21 @@ clear cam;  % the last variable: the object is deleted, which closes the camera
 check(numel(dir(fullfile(folder, '*.xml'))) == 1, 'the configuration file was written');
 again = kvcore.Camera(found(2));
 check(again.get('Exposure') == 777, 'the next open starts from the saved settings');
+end
+
+function skip = clearMexKeepsObjects(ctx)
+skip = [];
+folder = getenv('KVCORE_CONFIG_DIR');
+cam = openCamera(ctx, 1);
+cam.set('Gain', 3);
+clear('kvcore_mex');  % the MEX file stays loaded while it holds an open object
+check(cam.get('Gain') == 3, 'the camera is still open');
+correction = kvcore.Correction(cameraNumber(1), 1);
+clear('cam', 'correction');
+clear('kvcore_mex');  % nothing open: it may go now, and comes back at the next call
+check(numel(dir(fullfile(folder, '*.xml'))) == 1, 'the camera was closed and saved');
+cam = openCamera(ctx, 1);
+check(cam.get('Gain') == 3, 'the next open starts from the saved settings');
 end
 
 function skip = cameraOpenAtExit(ctx)

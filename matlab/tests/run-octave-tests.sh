@@ -11,9 +11,15 @@ mex=$bin/../matlab
 
 work=$(mktemp -d)
 server=
+# The tests' status is the script's: stopping the server (its SIGTERM status) must not replace it.
 stop() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  local status=$?
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
   rm -rf "$work"
+  exit "$status"
 }
 trap stop EXIT
 # The server keeps its cameras' configuration files to itself.

@@ -94,6 +94,7 @@ skip = [];
 kvcore.discover(ctx.bin);
 expectError(@() kvcore.Camera(4711), 'kvcore:NotFound', 'KvOpenCamera failed with KV_ERROR_NOT_FOUND (3)');
 expectError(@() kvcore.Camera(-1), 'kvcore:BadInput', 'the camera key must be a whole number');
+expectError(@() kvcore.Camera(0.5), 'kvcore:BadInput', 'the camera key must be a whole number');  % not key 0
 end
 
 function skip = baudRateRoundTrip(~)
@@ -287,6 +288,7 @@ refusals = {
   good, {'Flags', 1.5}, 'kvcore:BadInput', 'a sum of OFFSET'
   good, {'OffsetIndex', -1}, 'kvcore:BadInput', 'the offset index must be a whole number'
   good, {'RepairRow', 2^32}, 'kvcore:BadInput', 'the repair row must be a whole number'
+  good, {'GainIndex', 0.5}, 'kvcore:BadInput', 'the gain index must be a whole number'
   good, {'Window', [0 0 2288]}, 'kvcore:BadInput', 'the window is [left top width height]'
   good, {'Widow', [0 0 8 8]}, 'kvcore:BadInput', 'unknown option ''Widow'''
   good, {'Flags'}, 'kvcore:BadInput', 'name-value pairs'
@@ -360,22 +362,25 @@ end
 
 function skip = cameraOpenAtExit(ctx)
 skip = [];
-% Another Octave: it opens a camera, sets the exposure and ends without closing it.
+% Another Octave ends with two cameras open: one held by a kvcore.Camera (Octave deletes the
+% object at exit), one by the gateway's id alone (only the MEX file's exit handler closes it).
 if ~exist('OCTAVE_VERSION', 'builtin')
   skip = 'starts another GNU Octave';
   return;
 end
 folder = getenv('KVCORE_CONFIG_DIR');
 script = sprintf(['addpath(''%s''); addpath(''%s''); found = kvcore.discover(''%s''); ', ...
-                  'cam = kvcore.Camera(found(2)); cam.set(''Exposure'', 555); exit(0);'], ...
+                  'cam = kvcore.Camera(found(2)); cam.set(''Exposure'', 555); ', ...
+                  'id = kvcore_mex(''open'', 0); kvcore_mex(''set'', id, 0, 4444); exit(0);'], ...
                  packageFolder(), fileparts(which('kvcore_mex')), ctx.bin);
 octave = fullfile(OCTAVE_HOME(), 'bin', 'octave');
 [status, output] = system(sprintf('"%s" --no-gui --norc --eval "%s" 2>&1', octave, script));
 check(status == 0, 'the other Octave failed: %s', output);
-check(numel(dir(fullfile(folder, '*.xml'))) == 1, 'the configuration file was written at exit');
+check(numel(dir(fullfile(folder, '*.xml'))) == 2, 'both configuration files were written at exit');
 found = kvcore.discover(ctx.bin);
-cam = kvcore.Camera(found(2));
-check(cam.get('Exposure') == 555, 'the setting was saved at exit');
+cams = {kvcore.Camera(found(1)), kvcore.Camera(found(2))};
+check(cams{2}.get('Exposure') == 555, 'the object''s setting was saved at exit');
+check(cams{1}.get('Exposure') == 4444, 'the gateway''s own camera was saved at exit');
 end
 
 function skip = serveClient(ctx)

@@ -38,19 +38,26 @@ classdef ServeClient
     end
 
     function p = parameters(server, key)
-      p = request(server, 'GET', sprintf('/api/cameras/%d/parameters', key), '');
+      p = request(server, 'GET', kvcore.ServeClient.cameraPath(key, 'parameters'), '');
     end
 
     function applied = setParameters(server, key, values)
-      applied = request(server, 'POST', sprintf('/api/cameras/%d/parameters', key), jsonencode(values));
+      if ~isstruct(values) || ~isscalar(values)
+        error('kvcore:BadInput', 'the parameters are a struct of names and values');
+      end
+      applied = request(server, 'POST', kvcore.ServeClient.cameraPath(key, 'parameters'), jsonencode(values));
     end
 
     function command(server, key, name)
-      request(server, 'POST', sprintf('/api/cameras/%d/commands/%s', key, name), '');
+      % Only the four commands: a name is part of the request's path.
+      if ~any(strcmp(name, {'start', 'stop', 'trigger', 'reset'}))
+        error('kvcore:BadInput', 'the command is start, stop, trigger or reset');
+      end
+      request(server, 'POST', kvcore.ServeClient.cameraPath(key, ['commands/', name]), '');
     end
 
     function s = status(server, key)
-      s = request(server, 'GET', sprintf('/api/cameras/%d/status', key), '');
+      s = request(server, 'GET', kvcore.ServeClient.cameraPath(key, 'status'), '');
     end
 
     function shutdown(server)
@@ -64,6 +71,10 @@ classdef ServeClient
       octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
       try
         if octave && ~isempty(body)
+          if ~usejava('jvm')
+            error('kvcore:ServeError', ['%s %s: GNU Octave sends a JSON body only through Java, and this ' ...
+                                        'Octave runs without a Java runtime'], method, path);
+          end
           text = kvcore.ServeClient.javaRequest(url, method, server.Token, body);
         else
           options = weboptions('HeaderFields', {'Authorization', ['Bearer ', server.Token]}, ...
@@ -75,7 +86,10 @@ classdef ServeClient
             options.RequestMethod = 'post';
             text = webread(url, options);
           else
-            text = webwrite(url, '{}', options);
+            if isempty(body)
+              body = '{}';
+            end
+            text = webwrite(url, body, options);
           end
         end
       catch err
@@ -89,6 +103,13 @@ classdef ServeClient
   end
 
   methods (Static, Access = private)
+    function path = cameraPath(key, what)
+      if ~isnumeric(key) || ~isscalar(key) || key < 0 || key ~= fix(key)
+        error('kvcore:BadInput', 'the camera key is a whole number of 0 or more');
+      end
+      path = sprintf('/api/cameras/%d/%s', key, what);
+    end
+
     function text = javaRequest(url, method, token, body)
       connection = javaMethod('openConnection', javaObject('java.net.URL', url));
       connection.setRequestMethod(method);

@@ -87,6 +87,7 @@ skip = [];
 found = kvcore.discover(freshFolder(ctx, 'empty'));
 check(isempty(found) && isstruct(found), 'no camera in an empty folder');
 expectError(@() kvcore.discover(42), 'kvcore:BadInput', 'character vector');
+expectError(@() kvcore.discover([ctx.bin, char(0), 'x']), 'kvcore:BadInput', 'without NUL characters');
 end
 
 function skip = openUnknownKey(ctx)
@@ -402,7 +403,10 @@ catch err
   check(strcmp(err.identifier, 'kvcore:ServeError') && has(err.message, '422'), 'refused: %s', err.message);
   check(has(err.message, 'Gain'), 'the refusal names the parameter: %s', err.message);
 end
-check(server.parameters(1).Gain.value == 2, 'a refused setting changes nothing');
+parameters = server.parameters(1);
+check(parameters.Gain.value == 2, 'a refused setting changes nothing');
+expectError(@() server.command(1, '../../shutdown'), 'kvcore:BadInput', 'start, stop, trigger or reset');
+expectError(@() server.status(0.5), 'kvcore:BadInput', 'the camera key is a whole number');
 server.command(1, 'trigger');
 status = server.status(1);
 check(any(status.status == [0 1]), 'the status is a bit');

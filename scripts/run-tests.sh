@@ -55,11 +55,12 @@ finish_beside() {
 }
 
 # The MATLAB package's cases in GNU Octave against the Linux build (its driver, simulated camera,
-# kvtool serve and the C program the corrections are compared with).
+# kvtool serve and the C program the corrections are compared with); run_octave dist also checks
+# the SDK tree's dist/matlab.
 run_octave() {
   local start=$SECONDS
   echo "== tests: MATLAB package in GNU Octave"
-  matlab/tests/run-octave-tests.sh build/linux/bin || status=1
+  matlab/tests/run-octave-tests.sh build/linux/bin "$@" || status=1
   echo "== tests: MATLAB package took $((SECONDS - start)) s"
 }
 
@@ -80,7 +81,7 @@ case "$mode" in
     run_tree win64
     run_tree win32
     finish_beside
-    run_octave
+    run_octave dist
     ;;
   *)
     echo "usage: run-tests.sh [--check]" >&2

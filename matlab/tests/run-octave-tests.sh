@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# run-octave-tests.sh BIN_DIR
+# run-octave-tests.sh BIN_DIR [DIST]
 # The kvcore MATLAB package's cases in GNU Octave: builds kvcore_mex.mex against the Linux
 # build's driver in BIN_DIR (into BIN_DIR/../matlab), starts `kvtool serve` of BIN_DIR on a free
-# loopback port for the HTTP client's cases, and runs run_tests.m. Exits non-zero on a failure.
+# loopback port for the HTTP client's cases, and runs run_tests.m. With DIST, also checks that
+# the SDK tree's DIST/matlab works as shipped: its MEX file finds the kit's driver by itself and
+# discovers the kit's simulated camera. Exits non-zero on a failure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$1" && pwd)
+dist=${2:+$(cd "$2" && pwd)}
 mex=$bin/../matlab
 "$here/../build-mex.sh" "$mex" "$here/../../Kvcore" "$bin" "$bin"
 
@@ -37,3 +40,9 @@ done
 cd "$work"
 octave --no-gui --norc --no-window-system --eval \
   "addpath('$here/..'); addpath('$mex'); addpath('$here'); exit(run_tests('$bin', '$address') > 0)"
+
+if [ -n "$dist" ]; then
+  env -u LD_LIBRARY_PATH octave --no-gui --norc --no-window-system --eval \
+    "addpath('$dist/matlab'); found = kvcore.discover('$dist/linux-x64/lib'); \
+     printf('SDK tree: dist/matlab discovers %d cameras\\n', numel(found)); exit(numel(found) ~= 2)"
+fi

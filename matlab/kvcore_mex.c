@@ -174,12 +174,13 @@ static mxArray* Register(OpenObject* entry, enum ObjectKind kind, void* handle)
         nextId = ((uint64_t)time(NULL) & 0xFFFFFFu) << 24 | 1u;
         mexAtExit(CloseEverything);
     }
+    /* The id's matrix first: once the entry is filled in, nothing may fail before MATLAB has it. */
+    mxArray* id = mxCreateNumericMatrix(1, 1, mxUINT64_CLASS, mxREAL);
     entry->id = nextId++;
     entry->kind = kind;
     entry->handle = handle;
     if (openCount++ == 0)
         mexLock();
-    mxArray* id = mxCreateNumericMatrix(1, 1, mxUINT64_CLASS, mxREAL);
     *(uint64_t*)mxGetData(id) = entry->id;
     return id;
 }

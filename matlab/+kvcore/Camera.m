@@ -47,7 +47,11 @@ classdef Camera < handle
     end
 
     function delete(cam)
-      close(cam);
+      % A destructor raises nothing: at exit the gateway may have closed the object already.
+      try
+        close(cam);
+      catch
+      end
     end
 
     function close(cam)

@@ -54,7 +54,11 @@ classdef Correction < handle
     end
 
     function delete(c)
-      close(c);
+      % A destructor raises nothing: at exit the gateway may have closed the object already.
+      try
+        close(c);
+      catch
+      end
     end
 
     function close(c)

@@ -125,8 +125,8 @@ typedef struct OpenObject {
     uint64_t id; /* 0: a free entry */
     enum ObjectKind kind;
     void* handle;
-    int32_t variant;  /* corrections: the sensor variant, which gives the frame's geometry */
-    uint32_t rows;    /* cameras: height (the row mask's length) */
+    int32_t variant; /* corrections: the sensor variant, which gives the frame's geometry */
+    uint32_t rows;   /* cameras: height (the row mask's length) */
 } OpenObject;
 
 /* More than any session needs at once; a full table refuses the next open (kvcore:NoMemory). */
@@ -160,8 +160,7 @@ static OpenObject* FreeEntry(void)
     for (size_t i = 0; i < MAX_OBJECTS; ++i)
         if (objects[i].id == 0)
             return &objects[i];
-    mexErrMsgIdAndTxt("kvcore:NoMemory", "%d camera and correction objects are open: delete some first",
-                      MAX_OBJECTS);
+    mexErrMsgIdAndTxt("kvcore:NoMemory", "%d camera and correction objects are open: delete some first", MAX_OBJECTS);
     return NULL;
 }
 
@@ -212,8 +211,8 @@ static void Version(mxArray** out)
 }
 
 static const char* const DESCRIPTOR_FIELDS[] = {
-    "key", "sensorClass", "sensorVariant", "modelCode", "cameraNumber", "configCode", "grabberTag",
-    "width", "height", "firmwareVersion", "class1Flag", "portIdentifier", "referenceColumns",
+    "key",   "sensorClass", "sensorVariant",   "modelCode",  "cameraNumber",   "configCode",       "grabberTag",
+    "width", "height",      "firmwareVersion", "class1Flag", "portIdentifier", "referenceColumns",
 };
 #define DESCRIPTOR_FIELD_COUNT ((int)(sizeof DESCRIPTOR_FIELDS / sizeof DESCRIPTOR_FIELDS[0]))
 
@@ -245,9 +244,9 @@ static void Discover(const mxArray* folderArgument, mxArray** out)
     out[0] = mxCreateStructMatrix(1, count, DESCRIPTOR_FIELD_COUNT, (const char**)DESCRIPTOR_FIELDS);
     for (uint32_t i = 0; i < count; ++i) {
         const KvCameraDescriptor* d = &found[i];
-        const uint32_t numbers[] = {d->cameraKey, d->sensorClass, d->sensorVariant, d->modelCode, d->cameraNumber,
-                                    d->configCode, d->grabberTag, d->width, d->height, d->firmwareVersion,
-                                    d->class1Flag};
+        const uint32_t numbers[] = {d->cameraKey,    d->sensorClass,     d->sensorVariant, d->modelCode,
+                                    d->cameraNumber, d->configCode,      d->grabberTag,    d->width,
+                                    d->height,       d->firmwareVersion, d->class1Flag};
         for (int f = 0; f < (int)(sizeof numbers / sizeof numbers[0]); ++f)
             mxSetFieldByNumber(out[0], i, f, Scalar(numbers[f]));
         char port[sizeof d->portIdentifier + 1];
@@ -332,8 +331,7 @@ static void GetMask(const mxArray* id, mxArray** out)
     OpenObject* object = Lookup(id, KIND_CAMERA);
     out[0] = mxCreateLogicalMatrix(object->rows, 1);
     /* mxLogical is one byte in MATLAB and Octave: the driver writes its 0/1 bytes straight in. */
-    Check(KvGetParameter((KvCameraHandle)object->handle, KV_PARAM_ROW_MASK, mxGetData(out[0]), NULL),
-          "KvGetParameter");
+    Check(KvGetParameter((KvCameraHandle)object->handle, KV_PARAM_ROW_MASK, mxGetData(out[0]), NULL), "KvGetParameter");
 }
 
 /* Sets the row mask from a vector of height logicals or numbers (non-zero selects the row). */
@@ -419,8 +417,8 @@ static void OpenCorrection(const mxArray* number, const mxArray* variantArgument
 /* Whether a matrix is a real 2-D uint8 matrix of rows x columns. */
 static int IsFrame(const mxArray* frame, size_t rows, size_t columns)
 {
-    return mxIsUint8(frame) && !mxIsComplex(frame) && mxGetNumberOfDimensions(frame) == 2 &&
-           mxGetM(frame) == rows && mxGetN(frame) == columns;
+    return mxIsUint8(frame) && !mxIsComplex(frame) && mxGetNumberOfDimensions(frame) == 2 && mxGetM(frame) == rows &&
+           mxGetN(frame) == columns;
 }
 
 /* kvcore_mex('correct', id, raw, flags, offsetIndex, gainIndex, repairRow, left, top, width,
@@ -452,9 +450,9 @@ static void Correct(const mxArray** in, mxArray** out)
                   (unsigned)mxGetN(raw));
     /* Every pixel is written by a successful correction: no need to clear the matrix first. */
     out[0] = mxCreateUninitNumericMatrix(width, height, mxUINT8_CLASS, mxREAL);
-    const KvStatus status = KvImageCorrectData((KvImageHandle)object->handle, mxGetData(raw), mxGetData(out[0]),
-                                               offsetIndex, gainIndex, repairRow, left, top, width, height, flags,
-                                               lowerRowsOffset);
+    const KvStatus status =
+        KvImageCorrectData((KvImageHandle)object->handle, mxGetData(raw), mxGetData(out[0]), offsetIndex, gainIndex,
+                           repairRow, left, top, width, height, flags, lowerRowsOffset);
     if (status != KV_SUCCESS) {
         mxDestroyArray(out[0]);
         out[0] = NULL;
@@ -476,8 +474,8 @@ static void Map(const mxArray* id, const mxArray* kindArgument, const mxArray* i
     const mxClassID type = kind == KV_CORRECT_OFFSET ? mxUINT8_CLASS : mxUINT16_CLASS;
     out[0] = mxCreateNumericMatrix(width, height, type, mxREAL);
     const size_t bytes = (size_t)width * height * mxGetElementSize(out[0]);
-    const KvStatus status = KvImageGetCorrectionBuffer((KvImageHandle)object->handle, item, kind, mxGetData(out[0]),
-                                                       (uint32_t)bytes);
+    const KvStatus status =
+        KvImageGetCorrectionBuffer((KvImageHandle)object->handle, item, kind, mxGetData(out[0]), (uint32_t)bytes);
     if (status != KV_SUCCESS) {
         mxDestroyArray(out[0]);
         out[0] = NULL;

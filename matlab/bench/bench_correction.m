@@ -1,5 +1,6 @@
 function bench_correction(binDir)
-%BENCH_CORRECTION Full-frame corrections from Octave (or MATLAB) beside the same call from C.
+%BENCH_CORRECTION Full-frame corrections from Octave (or MATLAB) beside the same call from C:
+%   ns per correction, and frames per second of the C call and of the class.
 %   bench_correction(binDir): binDir holds libkvcore.so and kvcore_correct_timing. Both sides
 %   correct the same raw frame with the same calibration file and are timed alike: the fastest
 %   of ROUNDS rounds of CALLS corrections after one warm-up correction that reads the maps; the
@@ -19,8 +20,8 @@ setenv('ZORCOMMON', work);
 setenv('KVCORE_CONFIG_DIR', work);
 geometry = [1280 1024 0; 2320 1728 0; 2288 1728 32];
 cases = {'offset+gain', 3; 'offset+gain+repair', 7};
-fprintf('%-8s %-20s %10s %10s %9s %10s %9s %12s %12s\n', 'variant', 'flags', 'C ns', 'class ns', 'overhead', ...
-        'gateway ns', 'overhead', 'transposed', 'new matrix');
+fprintf('%-8s %-20s %10s %10s %9s %10s %9s %12s %12s %7s %9s\n', 'variant', 'flags', 'C ns', 'class ns', ...
+        'overhead', 'gateway ns', 'overhead', 'transposed', 'new matrix', 'C fps', 'class fps');
 for variant = 1:3
   width = geometry(variant, 1); height = geometry(variant, 2); reference = geometry(variant, 3);
   rand('seed', variant);
@@ -55,8 +56,9 @@ for variant = 1:3
       delete(c);
       best(5) = min(best(5), fastest(@() zeros(width, height, 'uint8'), ROUNDS, CALLS));
     end
-    fprintf('%-8d %-20s %10.0f %10.0f %8.1f%% %10.0f %8.1f%% %12.0f %12.0f\n', variant, cases{k, 1}, best(1), ...
-            best(2), 100 * (best(2) / best(1) - 1), best(3), 100 * (best(3) / best(1) - 1), best(4), best(5));
+    fprintf('%-8d %-20s %10.0f %10.0f %8.1f%% %10.0f %8.1f%% %12.0f %12.0f %7.0f %9.0f\n', variant, cases{k, 1}, ...
+            best(1), best(2), 100 * (best(2) / best(1) - 1), best(3), 100 * (best(3) / best(1) - 1), best(4), ...
+            best(5), 1e9 / best(1), 1e9 / best(2));
   end
 end
 c = kvcore.Correction(CAMERA + 1, 1);

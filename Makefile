@@ -10,7 +10,7 @@ CMAKE_TSAN := cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV
 CMAKE_BENCH := cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_FUZZ=OFF -DKV_BENCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 .PHONY: all deps dist win64 win32 native native-tests tsan linux linux-tests bench-build bench-win64 test check demo bench \
-        bench-python fuzz installer clean
+        bench-python bench-octave fuzz installer clean
 
 all: dist
 
@@ -48,11 +48,11 @@ tsan: deps
 	@$(CMAKE_TSAN) >/dev/null
 	@cmake --build $(BUILD)/tsan -j $(JOBS) --target kv_test_programs -- --no-print-directory
 
-# What the Python package's tests load from the Linux tree: the driver, the simulated camera and
-# the C program they compare the package with.
+# What the Python and MATLAB packages' tests load from the Linux tree: the driver, the simulated
+# camera, the C program they compare the packages with, and kvtool (serve, for the HTTP client).
 linux-tests: deps
 	@$(CMAKE_LINUX) >/dev/null
-	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore clsersim kvcore_correct_frame -- --no-print-directory
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore clsersim kvcore_correct_frame kvtool -- --no-print-directory
 
 bench-build: deps
 	@$(CMAKE_BENCH) >/dev/null
@@ -66,7 +66,8 @@ dist: win64 win32 linux
 	@cmake --install $(BUILD)/linux --prefix dist/linux-x64 >/dev/null
 	@scripts/build-python-wheels.sh dist >/dev/null
 	@dotnet/build.sh $(BUILD)/dotnet dist
-	@echo "SDK tree in dist/ (Python wheels in dist/python/, the .NET assembly in dist/dotnet/)"
+	@scripts/build-matlab.sh dist
+	@echo "SDK tree in dist/ (Python wheels in dist/python/, the .NET assembly in dist/dotnet/, the MATLAB package in dist/matlab/)"
 
 # The kit's installer, dist/KvSetup.exe (32-bit, around dist/x86/Prepkit.dll).
 installer: dist
@@ -119,6 +120,10 @@ dotnet: linux-tests
 bench-dotnet: dotnet
 	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore_correct_timing -- --no-print-directory
 	@LD_LIBRARY_PATH=$(BUILD)/linux/bin mono $(BUILD)/dotnet/KvcoreBench.exe $(BUILD)/linux/bin
+# The MATLAB package's full-frame correction in GNU Octave against the same call from C.
+bench-octave: linux
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore_correct_timing -- --no-print-directory
+	@matlab/bench/run-bench.sh $(BUILD)/linux/bin
 
 clean:
 	@scripts/wine-session stop 2>/dev/null || true

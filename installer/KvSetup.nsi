@@ -97,6 +97,11 @@ Section "Camera driver and tools (required)" SecKit
   ; The .NET assembly, its documentation and its NuGet package (docs/dotnet.md).
   SetOutPath "$INSTDIR\dotnet"
   File "${KV_DIST}\dotnet\*.*"
+  ; The MATLAB package and its MEX gateway's source (built with mex against lib\Kvcore.lib).
+  SetOutPath "$INSTDIR\matlab"
+  File "${KV_DIST}\matlab\kvcore_mex.c"
+  SetOutPath "$INSTDIR\matlab\+kvcore"
+  File "${KV_DIST}\matlab\+kvcore\*.m"
 
   CreateDirectory "$SMPROGRAMS\${KV_PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${KV_PRODUCT}\Serilist.lnk" "$INSTDIR\bin\Serilist.exe"
@@ -266,6 +271,7 @@ Section "Uninstall"
   RMDir /r "$INSTDIR\examples"
   RMDir /r "$INSTDIR\docs"
   RMDir /r "$INSTDIR\dotnet"
+  RMDir /r "$INSTDIR\matlab"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   ; The calibration files and ZORCOMMON stay: they belong to the cameras, not to this version.

@@ -16,6 +16,8 @@ packages=(
   time
   libaravis-dev libusb-1.0-0-dev gir1.2-aravis-0.8 aravis-tools-cli python3-gi libxml2-utils
   mono-complete nuget
+  # The MATLAB package's MEX file and tests (mkoctfile --mex); Java for its HTTP client's JSON bodies.
+  octave liboctave-dev default-jre-headless
 )
 
 missing=()

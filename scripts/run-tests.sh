@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # run-tests.sh          every test: the native core under ASan and UBSan, the correction path
 #                       under ThreadSanitizer (build/tsan), the Windows trees under
-#                       Wine, and the Python package against the Linux release build (its
-#                       libraries need no sanitizer runtime) and the wheels of dist/; the .NET
-#                       assembly under Mono against the same build, and as dist/dotnet's package.
+#                       Wine, the Python package against the Linux release build (its
+#                       libraries need no sanitizer runtime) and the wheels of dist/, the .NET
+#                       assembly under Mono against the same build and as dist/dotnet's package,
+#                       and the MATLAB package in GNU Octave against the Linux release build.
 # run-tests.sh --check  the quick loop: the native core without the tests of the SDK tree
 #                       (label "dist") and the Python package without its wheels; no Wine.
 # CTest runs KV_TEST_JOBS tests at a time (default 2); tests that change the shared Wine prefix
@@ -81,6 +82,16 @@ run_dotnet() {
   echo "== tests: .NET assembly took $((SECONDS - start)) s"
 }
 
+# The MATLAB package's cases in GNU Octave against the Linux build (its driver, simulated camera,
+# kvtool serve and the C program the corrections are compared with); run_octave dist also checks
+# the SDK tree's dist/matlab.
+run_octave() {
+  local start=$SECONDS
+  echo "== tests: MATLAB package in GNU Octave"
+  matlab/tests/run-octave-tests.sh build/linux/bin "$@" || status=1
+  echo "== tests: MATLAB package took $((SECONDS - start)) s"
+}
+
 case "$mode" in
   --check)
     start_beside check --ignore=python/tests/test_packaging.py
@@ -88,6 +99,7 @@ case "$mode" in
     run_tree tsan
     run_dotnet check
     finish_beside
+    run_octave
     ;;
   all)
     scripts/wine-session start
@@ -99,6 +111,7 @@ case "$mode" in
     run_tree win32
     run_dotnet all
     finish_beside
+    run_octave dist
     ;;
   *)
     echo "usage: run-tests.sh [--check]" >&2

@@ -87,6 +87,10 @@ for f in bin/Kvcore.dll bin/Serilist.exe bin/kvtool.exe bin/clsersim.dll bin/gen
 done
 check "installed the .NET assembly and its package" test -f "$kit/dotnet/Torvik.Kvcore.dll" -a \
   -f "$kit/dotnet/Torvik.Kvcore.xml" -a -n "$(find "$kit/dotnet" -name 'Torvik.Kvcore.*.nupkg')"
+for f in matlab/kvcore_mex.c matlab/+kvcore/Camera.m matlab/+kvcore/Correction.m matlab/+kvcore/ServeClient.m; do
+  check "installed $f" test -f "$kit/$f"
+done
+check "no Linux MEX file on Windows" test ! -e "$kit/matlab/kvcore_mex.mex"
 check "Start menu entry" test -n "$(find "$WINEPREFIX/drive_c" -iname 'Serilist.lnk' | head -1)"
 check "version in the registry" test "$(reg_value 'HKLM\Software\Torvik\CameraKit' VersionText)" != ""
 zorcommon=$(reg_value "$envkey" ZORCOMMON)
@@ -100,6 +104,7 @@ check "calibration files in $zorcommon\\CameraFiles" test -f "$unix_common/Camer
 wine "$kit/Uninstall.exe" /S '_?=C:\TorvikKit'
 check "files removed" test ! -e "$kit/bin/Kvcore.dll"
 check ".NET assembly removed" test ! -e "$kit/dotnet"
+check "MATLAB package removed" test ! -e "$kit/matlab"
 check "registry key removed" test -z "$(reg_value 'HKLM\Software\Torvik\CameraKit' VersionText)"
 after_path=$(reg_value "$envkey" Path)
 check "Path entry removed ($after_path)" test "$after_path" = "$original_path"

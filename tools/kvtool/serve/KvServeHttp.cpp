@@ -28,6 +28,9 @@ void KvServeSend(KvServeResponse& response, const KvServeReply& reply)
     response.body = reply.body.dump(-1, ' ', false, KvJson::error_handler_t::replace);
 }
 
+const char* const kServeLengthNeeded =
+    "a request body needs a Content-Length (curl: -d '' for an empty one); chunked bodies are not taken";
+
 const char* KvServeStatusText(int status)
 {
     switch (status) {

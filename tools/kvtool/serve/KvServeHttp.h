@@ -45,6 +45,10 @@ struct KvServeResponse {
 // Writes reply as the response: its status and its body as JSON.
 void KvServeSend(KvServeResponse& response, const KvServeReply& reply);
 
+// The refusal (411) of a body without a declared length: chunked, or running to the end of the
+// connection, it would be read before its size is known.
+extern const char* const kServeLengthNeeded;
+
 // The text HTTP gives a status ("Not Found"), for answers without a message of their own.
 const char* KvServeStatusText(int status);
 

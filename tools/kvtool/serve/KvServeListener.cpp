@@ -117,8 +117,12 @@ private:
             return;
         }
         KvServeResponse response;
+        // Beast refuses a Transfer-Encoding beside a Content-Length as it reads the head.
+        const bool chunked = m_head && m_head->get().count(http::field::transfer_encoding) != 0;
         if (error == http::error::header_limit)
             m_server.handlers.refuse(431, "the request's head is larger than this server takes", response);
+        else if (chunked || error == http::error::bad_transfer_encoding)
+            m_server.handlers.refuse(411, kServeLengthNeeded, response);
         else if (error == http::error::body_limit)
             m_server.handlers.refuse(413, "the request body is larger than this server takes", response);
         else

@@ -109,12 +109,8 @@ bool KvServeAdmit(const KvServeState& state, const KvServeRequest& head, KvServe
     if (head.Has("origin") && !KvServeOriginAllowed(head.Header("origin"), state.listen, state.port))
         return Refuse(refusal, 403,
                       "requests from the page of another site are refused (Origin '" + head.Header("origin") + "')");
-    // A body is taken with its length declared: a chunked one, or one that runs to the
-    // connection's end, would be read before its size is known.
     if (head.method == "POST" && (head.Has("transfer-encoding") || !head.Has("content-length")))
-        return Refuse(refusal, 411,
-                      "a request body needs a Content-Length (curl: -d '' for an empty one); chunked bodies are not "
-                      "taken");
+        return Refuse(refusal, 411, kServeLengthNeeded);
     if (head.path.rfind("/api/", 0) == 0 || head.path == "/api") {
         const std::string given = KvServeBearerToken(head.Header("authorization"));
         if (!KvServeSameSecret(given, state.token)) {

@@ -57,6 +57,41 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
      "the output of a frame's correction is a PNG file"),
     ("POST", "/api/trace", {"on": True}, {}, True, 409, "--trace FILE"),
     ("GET", "/api/nothing", None, {}, True, 404, "no such resource"),
+    ("GET", "/api/cameras/0/info/more", None, {}, True, 404, "no such resource"),
+    ("GET", "/api/jobs/1/files/../../etc", None, {}, True, 404, "no such resource"),
+    # What the body holds, refused before anything reads it as the request.
+    ("POST", "/api/cameras/0/parameters", b'{"Gain": ' + b"[" * 12000 + b"]" * 12000 + b"}", {}, True, 400,
+     "nested deeper than 8"),
+    ("POST", "/api/cameras/0/parameters", b'{"Gain": [[[[[[[[[2]]]]]]]]]}', {}, True, 400, "nested deeper than 8"),
+    ("POST", "/api/cameras/0/parameters", b'{"Gain": 1e999}', {}, True, 400, "the body is not JSON"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": "1\u00002"}, {}, True, 400, "holds a NUL"),
+    ("POST", "/api/cameras/0/parameters", {"Gain\u0000x": 1}, {}, True, 400, "holds a NUL"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 4294967298}, {}, True, 400, "is too large"),
+    ("POST", "/api/cameras/4294967296/parameters", {"Gain": 2}, {}, True, 400, "not a camera key"),
+    ("POST", "/api/corrections", {"camera": 4294967296, "raw": "frame.raw", "output": "o.png"}, {}, True, 400,
+     "camera is a camera key"),
+    ("POST", "/api/corrections", {"cameraNumber": 4294967296, "sensorVariant": 2, "raw": "frame.raw",
+                                  "output": "o.png"}, {}, True, 400, "name the camera"),
+    ("POST", "/api/corrections", {"cameraNumber": 4790, "sensorVariant": 4294967298, "raw": "frame.raw",
+                                  "output": "o.png"}, {}, True, 400, "name the camera"),
+    ("POST", "/api/corrections", {"camera": 0, "raw": "frame.raw", "output": "o.png", "replace": "yes"}, {}, True,
+     400, "replace is true or false"),
+    ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "replace": 1}, {}, True, 400,
+     "replace is true or false"),
+    ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "offsetIndex": 4294967296}, {},
+     True, 400, "offset"),
+    # File names Windows takes for devices or shortens, on both kits.
+    *[("POST", "/api/corrections", {"camera": 0, "raw": name, "output": "o.png"}, {}, True, 400, "a device")
+      for name in ("NUL", "aux.raw", "Com1.raw", "lpt9.a.raw", "CON .raw", "conout$")],
+    *[("POST", "/api/corrections", {"camera": 0, "raw": "frame.raw", "output": name}, {}, True, 400, "a device")
+      for name in ("NUL.png", "prn.png", "COM9.png")],
+    *[("POST", "/api/exports", {"camera": 0, "input": name, "output": "o.tif"}, {}, True, 400, "ends in a dot")
+      for name in ("frame.raw.", "frame.raw ")],
+    # The transport's own limits.
+    ("GET", "/api/server", None, {"X-Long": "a" * 20000}, True, 431, "head is larger"),
+    ("GET", "/api/server", None, {f"X-Many-{i}": "1" for i in range(2000)}, True, 431, "head is larger"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Host": "127.0.0.1:PORT, camera.example"}, True, 403,
+     "does not name this server"),
 ]
 
 

@@ -58,6 +58,12 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
     ("POST", "/api/trace", {"on": True}, {}, True, 409, "--trace FILE"),
     ("GET", "/api/nothing", None, {}, True, 404, "no such resource"),
     ("GET", "/api/cameras/0/info/more", None, {}, True, 404, "no such resource"),
+    # A target that is no path from "/" reaches no route, and the token rule of /api/ is not escaped.
+    ("GET", "Xapi/server", None, {}, False, 400, "a path from /"),
+    ("POST", "Xapi/cameras/0/parameters", {"Gain": 2}, {}, False, 400, "a path from /"),
+    ("GET", "*", None, {}, True, 400, "a path from /"),
+    ("GET", "/api", None, {}, False, 401, "the token is missing"),
+    ("GET", "//api/server", None, {}, False, 404, "no such resource"),
     ("GET", "/api/jobs/1/files/../../etc", None, {}, True, 404, "no such resource"),
     # What the body holds, refused before anything reads it as the request.
     ("POST", "/api/cameras/0/parameters", b'{"Gain": ' + b"[" * 12000 + b"]" * 12000 + b"}", {}, True, 400,

@@ -49,7 +49,4 @@ void KvServeSend(KvServeResponse& response, const KvServeReply& reply);
 // connection, it would be read before its size is known.
 extern const char* const kServeLengthNeeded;
 
-// The text HTTP gives a status ("Not Found"), for answers without a message of their own.
-const char* KvServeStatusText(int status);
-
 #endif

@@ -225,7 +225,6 @@ private:
         m_reply = {};
         m_reply.version(11);
         m_reply.result(static_cast<unsigned>(response.status));
-        m_reply.reason(KvServeStatusText(response.status));
         m_reply.set(http::field::content_type, response.type);
         for (const auto& header : response.header)
             m_reply.set(header.first, header.second);

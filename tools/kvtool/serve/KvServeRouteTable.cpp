@@ -77,6 +77,8 @@ const std::vector<KvServeRoute>& KvServeRouteTable()
 const KvServeRoute* KvServeFindRoute(const std::string& method, const std::string& path,
                                      std::vector<std::string>* params)
 {
+    if (path.empty() || path[0] != '/')
+        return nullptr;
     const std::vector<std::string> given = Segments(path);
     for (const KvServeRoute& route : KvServeRouteTable()) {
         if (method != route.method)
@@ -103,6 +105,10 @@ const KvServeRoute* KvServeFindRoute(const std::string& method, const std::strin
 bool KvServeAdmit(const KvServeState& state, const KvServeRequest& head, KvServeResponse* refusal)
 {
     AddSafetyHeaders(*refusal);
+    // Only a path from "/" is matched against the routes (and the token rule of "/api/" holds for
+    // it): "Xapi/server" must not reach /api/server unasked for the token.
+    if (head.path.empty() || head.path[0] != '/')
+        return Refuse(refusal, 400, "the request's target is a path from / (such as /api/cameras)");
     const std::string host = head.Header("host");
     if (!KvServeHostAllowed(host, state.listen, state.port))
         return Refuse(refusal, 403, "the Host header '" + host + "' does not name this server");

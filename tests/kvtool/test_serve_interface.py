@@ -86,19 +86,19 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
      "replace is true or false"),
     ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "offsetIndex": 4294967296}, {},
      True, 400, "offset"),
-    # File names Windows takes for devices or shortens, on both kits.
-    *[("POST", "/api/corrections", {"camera": 0, "raw": name, "output": "o.png"}, {}, True, 400, "a device")
-      for name in ("NUL", "aux.raw", "Com1.raw", "lpt9.a.raw", "CON .raw", "conout$")],
-    *[("POST", "/api/corrections", {"camera": 0, "raw": "frame.raw", "output": name}, {}, True, 400, "a device")
-      for name in ("NUL.png", "prn.png", "COM9.png")],
-    *[("POST", "/api/exports", {"camera": 0, "input": name, "output": "o.tif"}, {}, True, 400, "ends in a dot")
-      for name in ("frame.raw.", "frame.raw ")],
     # The transport's own limits.
     ("GET", "/api/server", None, {"X-Long": "a" * 20000}, True, 431, "head is larger"),
     ("GET", "/api/server", None, {f"X-Many-{i}": "1" for i in range(2000)}, True, 431, "head is larger"),
     ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Host": "127.0.0.1:PORT, camera.example"}, True, 403,
      "does not name this server"),
 ]
+# File names Windows takes for devices or shortens, refused on both kits.
+REFUSALS += [("POST", "/api/corrections", {"camera": 0, "raw": name, "output": "o.png"}, {}, True, 400, "a device")
+             for name in ("NUL", "aux.raw", "Com1.raw", "lpt9.a.raw", "CON .raw", "conout$")]
+REFUSALS += [("POST", "/api/corrections", {"camera": 0, "raw": "frame.raw", "output": name}, {}, True, 400,
+              "a device") for name in ("NUL.png", "prn.png", "COM9.png")]
+REFUSALS += [("POST", "/api/exports", {"camera": 0, "input": name, "output": "o.tif"}, {}, True, 400, "ends in a dot")
+             for name in ("frame.raw.", "frame.raw ")]
 
 
 def frame_file(server: Server) -> None:

@@ -158,6 +158,62 @@ def test_oversized_heads_are_refused_with_bounded_memory(kit: Any, served: Serve
     assert served.stop() == 0
 
 
+# Requests that never end, each on a connection of its own: the server closes every one once the
+# time for a request (10 s) has passed, and answers others meanwhile.
+UNFINISHED = {
+    "nothing sent": b"",
+    "half a head": b"GET /api/server HTTP/1.1\r\nHost: ",
+    "a head without its body": (b"POST /api/shutdown HTTP/1.1\r\nHost: HOST\r\nAuthorization: Bearer TOKEN\r\n"
+                                b"Content-Length: 10\r\n\r\n{"),
+}
+
+
+def test_unfinished_requests_are_dropped(kit: Any, served: Server) -> None:  # noqa: F811
+    connections = {}
+    for name, start in UNFINISHED.items():
+        connections[name] = socket.create_connection(("127.0.0.1", served.port), timeout=30)
+        connections[name].sendall(start.replace(b"HOST", served.host.encode()).replace(b"TOKEN", served.token.encode()))
+    started = time.monotonic()
+    assert served.request("GET", "/api/server")[0] == 200
+    ended = {}
+    for name, connection in connections.items():
+        with connection:
+            try:
+                answer = connection.recv(4096)
+            except OSError:
+                answer = b""
+            ended[name] = (round(time.monotonic() - started), answer[:12])
+    print(f"\nunfinished requests closed after seconds: {ended}")
+    assert all(seconds < 25 and answer in (b"", b"HTTP/1.1 408") for seconds, answer in ended.values()), ended
+    assert served.process.poll() is None  # the shutdown's body never came: it did not run
+    assert served.stop() == 0
+
+
+# Heads the server refuses as a whole: a header it checks sent twice (which one would count is
+# not to be guessed), with the status and the text of the answer.
+TWICE: list[tuple[str, int, bytes]] = [
+    ("Host: HOST\r\nHost: camera.example", 400, b"sent twice"),
+    ("Host: camera.example\r\nHost: HOST", 400, b"sent twice"),
+    ("Host: HOST\r\nAuthorization: Bearer TOKEN\r\nAuthorization: Bearer 0", 400, b"sent twice"),
+    ("Host: HOST\r\nOrigin: http://HOST\r\nOrigin: http://camera.example", 400, b"sent twice"),
+    ("Host: HOST\r\nX-Other: 1\r\nX-Other: 2", 200, b"busy"),
+]
+
+
+@pytest.mark.parametrize("headers, status, text", TWICE)
+def test_headers_sent_twice(kit: Any, served: Server, headers: str, status: int, text: bytes) -> None:  # noqa: F811
+    given = headers.replace("HOST", served.host).replace("TOKEN", served.token)
+    if "Authorization" not in given:
+        given += f"\r\nAuthorization: Bearer {served.token}"
+    with socket.create_connection(("127.0.0.1", served.port), timeout=30) as connection:
+        connection.sendall(f"GET /api/server HTTP/1.1\r\n{given}\r\nConnection: close\r\n\r\n".encode())
+        answer = b""
+        while piece := connection.recv(4096):
+            answer += piece
+    assert (status_of(answer), text in answer) == (status, True), answer
+    assert served.stop() == 0
+
+
 # What the fuzz starts from: requests the server takes, each then mutated.
 SEEDS: list[tuple[str, str, Any]] = [
     ("GET", "/api/server", None),

@@ -22,6 +22,9 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
     ("GET", "/api/cameras/0/parameters", None, {}, False, 401, "the token is missing"),
     ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Authorization": "Bearer " + "0" * 64}, False, 401,
      "the token is wrong"),
+    # Refused on its head, with a body the server never reads: the answer still reaches the client.
+    ("POST", "/api/cameras/0/parameters", b'{"Gain": 2, "x": "' + b"a" * 60000 + b'"}', {}, False, 401,
+     "the token is missing"),
     ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Host": "camera.example:PORT"}, True, 403,
      "does not name this server"),
     ("POST", "/api/cameras/0/commands/start", {}, {"Host": "127.0.0.1:1"}, True, 403, "does not name this server"),
@@ -39,6 +42,7 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
      "Exposure=999999 refused: the value must lie in 1.."),
     ("POST", "/api/cameras/0/commands/jump", {}, {}, True, 404, "unknown command 'jump'"),
     ("POST", "/api/cameras/0/parameters", b"[" + b"1," * 40000 + b"1]", {}, True, 413, "larger than this server"),
+    ("POST", "/api/cameras/0/parameters", b"1" * (4 << 20), {}, True, 413, "larger than this server"),
     ("POST", "/api/cameras/0/parameters", {f"Gain{i}": 1 for i in range(65)}, {}, True, 400,
      "at most 64 parameters per request"),
     ("POST", "/api/cameras/0/parameters", {"RowMask": "1," * 9000}, {}, True, 400, "RowMask takes a whole number"),

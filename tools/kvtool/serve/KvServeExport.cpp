@@ -92,8 +92,7 @@ void KvServeStartExport(KvServeState& state, const KvServeRequest& http, KvServe
         if (result.exitCode == kExitOk && !result.interrupted)
             state.jobs.Finish(job, summary);
         else
-            state.jobs.Fail(job,
-                            reason.empty() ? "failed with exit code " + std::to_string(result.exitCode) : reason,
+            state.jobs.Fail(job, reason.empty() ? "failed with exit code " + std::to_string(result.exitCode) : reason,
                             summary);
     });
 }

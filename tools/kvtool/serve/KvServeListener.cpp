@@ -81,9 +81,7 @@ struct KvServeListener::Impl {
 // One connection: requests read one after the other, each answered before the next is read.
 class KvServeSession : public std::enable_shared_from_this<KvServeSession> {
 public:
-    KvServeSession(KvServeListener::Impl& server, tcp::socket socket) : m_server(server), m_stream(std::move(socket))
-    {
-    }
+    KvServeSession(KvServeListener::Impl& server, tcp::socket socket) : m_server(server), m_stream(std::move(socket)) {}
 
     void ReadHead()
     {
@@ -210,8 +208,7 @@ private:
             m_server.handlers.handle(m_request, response);
         } catch (const std::exception& error) {
             response = KvServeResponse();
-            m_server.handlers.refuse(500, std::string("the server failed on this request: ") + error.what(),
-                                     response);
+            m_server.handlers.refuse(500, std::string("the server failed on this request: ") + error.what(), response);
         } catch (...) {
             response = KvServeResponse();
             m_server.handlers.refuse(500, "the server failed on this request", response);

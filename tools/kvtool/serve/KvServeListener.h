@@ -16,8 +16,8 @@
 #include <string>
 
 struct KvServeLimits {
-    size_t headerBytes = 16 * 1024; // the request line and every header line together
-    size_t bodyBytes = 64 * 1024;   // a RowMask of every row, written out, fits many times
+    size_t headerBytes = 16 * 1024;            // the request line and every header line together
+    size_t bodyBytes = 64 * 1024;              // a RowMask of every row, written out, fits many times
     std::chrono::milliseconds readTime{10000}; // for one request's head and body, from its first byte on
     size_t connections = 512;                  // open at once; the system's descriptor limit is far above
     size_t workers = 32;                       // requests handled at once that may wait

@@ -133,8 +133,8 @@ void KvServeServerState(KvServeState& state, const KvServeRequest&, KvServeRespo
 void KvServeTraceState(KvServeState& state, const KvServeRequest&, KvServeResponse& response)
 {
     const std::string& trace = state.cameras.Options().trace;
-    KvServeSend(response,
-                KvServeReply{200, KvJson{{"on", !trace.empty()}, {"file", trace.empty() ? KvJson(nullptr) : KvJson(trace)}}});
+    KvServeSend(response, KvServeReply{200, KvJson{{"on", !trace.empty()},
+                                                   {"file", trace.empty() ? KvJson(nullptr) : KvJson(trace)}}});
 }
 
 void KvServeSetTrace(KvServeState&, const KvServeRequest&, KvServeResponse& response)

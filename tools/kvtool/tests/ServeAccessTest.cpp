@@ -117,14 +117,30 @@ TEST(ServeAccess, NamesWindowsTakesForDevicesOrShortens)
         const char* why; // "" when the name is a file's
     };
     const NameCase cases[] = {
-        {"NUL", "a device"},        {"nul.png", "a device"},         {"Aux.raw", "a device"},
-        {"CON.tar.gz", "a device"}, {"prn", "a device"},             {"COM1.png", "a device"},
-        {"com9", "a device"},       {"LPT1.txt", "a device"},        {"lpt0.png", "a device"},
-        {"NUL .png", "a device"},   {"COM\xC2\xB9.png", "a device"}, {"conout$.txt", "a device"},
-        {"a.png.", "ends in a dot"}, {"a.png ", "ends in a dot"},    {"...", "ends in a dot"},
-        {"NULL.png", ""},           {"nul_.png", ""},                {"COM10.png", ""},
-        {"LPT.png", ""},            {"console.png", ""},             {"xCOM1.png", ""},
-        {"a.CON", ""},              {".nul", ""},                    {"COMA.png", ""},
+        {"NUL", "a device"},
+        {"nul.png", "a device"},
+        {"Aux.raw", "a device"},
+        {"CON.tar.gz", "a device"},
+        {"prn", "a device"},
+        {"COM1.png", "a device"},
+        {"com9", "a device"},
+        {"LPT1.txt", "a device"},
+        {"lpt0.png", "a device"},
+        {"NUL .png", "a device"},
+        {"COM\xC2\xB9.png", "a device"},
+        {"conout$.txt", "a device"},
+        {"a.png.", "ends in a dot"},
+        {"a.png ", "ends in a dot"},
+        {"...", "ends in a dot"},
+        {"NULL.png", ""},
+        {"nul_.png", ""},
+        {"COM10.png", ""},
+        {"LPT.png", ""},
+        {"console.png", ""},
+        {"xCOM1.png", ""},
+        {"a.CON", ""},
+        {".nul", ""},
+        {"COMA.png", ""},
     };
     for (const NameCase& c : cases) {
         std::string why;

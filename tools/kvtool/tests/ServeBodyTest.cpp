@@ -94,8 +94,10 @@ TEST(ServeBody, YesNoIsTrueOrFalseOnly)
         bool value;
     };
     const FlagCase cases[] = {
-        {R"({"replace": true})", false, "", true},   {R"({"replace": false})", true, "", false},
-        {R"({})", true, "", true},                   {R"({})", false, "", false},
+        {R"({"replace": true})", false, "", true},
+        {R"({"replace": false})", true, "", false},
+        {R"({})", true, "", true},
+        {R"({})", false, "", false},
         {R"({"replace": "yes"})", false, "true or false", false},
         {R"({"replace": 1})", false, "true or false", false},
         {R"({"replace": null})", false, "true or false", false},

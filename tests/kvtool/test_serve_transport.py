@@ -214,6 +214,22 @@ def test_headers_sent_twice(kit: Any, served: Server, headers: str, status: int,
     assert served.stop() == 0
 
 
+def test_a_body_sent_after_100_continue(kit: Any, served: Server) -> None:  # noqa: F811
+    """curl asks with "Expect: 100-continue" before sending a body over 1 KiB, and waits a second
+    for the go-ahead when none comes."""
+    body = json.dumps({"Gain": 2, "Shutter": "a" * 2000}).encode()
+    with socket.create_connection(("127.0.0.1", served.port), timeout=30) as connection:
+        connection.sendall(head(served, "POST", "/api/cameras/0/parameters",
+                                f"Expect: 100-continue\r\nContent-Length: {len(body)}\r\nConnection: close\r\n"))
+        assert connection.recv(4096).startswith(b"HTTP/1.1 100 Continue\r\n\r\n")
+        connection.sendall(body)
+        answer = b""
+        while piece := connection.recv(4096):
+            answer += piece
+    assert (status_of(answer), b"unknown parameter 'Shutter'" in answer) == (400, True), answer
+    assert served.stop() == 0
+
+
 # What the fuzz starts from: requests the server takes, each then mutated.
 SEEDS: list[tuple[str, str, Any]] = [
     ("GET", "/api/server", None),

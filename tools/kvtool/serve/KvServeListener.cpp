@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
@@ -173,6 +174,22 @@ private:
             Dispatch();
             return;
         }
+        if (!beast::iequals(m_request.Header("expect"), "100-continue")) {
+            ReadBody();
+            return;
+        }
+        // The client (curl, for bodies over 1 KiB) waits for this before it sends the body.
+        m_continue = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        http::async_write(m_stream, *m_continue, [self = shared_from_this()](ErrorCode error, size_t) {
+            if (error)
+                self->Close();
+            else
+                self->ReadBody();
+        });
+    }
+
+    void ReadBody()
+    {
         // Still within the time set for the head: the whole request has one.
         http::async_read(m_stream, m_buffer, *m_whole, [self = shared_from_this()](ErrorCode error, size_t) {
             if (error)
@@ -268,6 +285,7 @@ private:
     KvServeRequest m_request;
     bool m_keepAlive = false;
     http::response<http::string_body> m_reply;
+    std::shared_ptr<http::response<http::empty_body>> m_continue;
     std::array<char, 16 * 1024> m_drain{};
     size_t m_lingered = 0;
     bool m_closed = false;

@@ -11,7 +11,7 @@ packages=(
   googletest libbenchmark-dev
   python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-mypy python3-tqdm
   nsis
-  zlib1g-dev libz-mingw-w64-dev nlohmann-json3-dev libtiff-tools python3-tifffile imagej
+  zlib1g-dev libz-mingw-w64-dev nlohmann-json3-dev libboost1.81-dev libtiff-tools python3-tifffile imagej
   chromium chromium-driver python3-selenium
   time
   libaravis-dev libusb-1.0-0-dev gir1.2-aravis-0.8 aravis-tools-cli python3-gi libxml2-utils

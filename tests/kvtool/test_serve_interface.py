@@ -22,6 +22,9 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
     ("GET", "/api/cameras/0/parameters", None, {}, False, 401, "the token is missing"),
     ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Authorization": "Bearer " + "0" * 64}, False, 401,
      "the token is wrong"),
+    # Refused on its head, with a body the server never reads: the answer still reaches the client.
+    ("POST", "/api/cameras/0/parameters", b'{"Gain": 2, "x": "' + b"a" * 60000 + b'"}', {}, False, 401,
+     "the token is missing"),
     ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Host": "camera.example:PORT"}, True, 403,
      "does not name this server"),
     ("POST", "/api/cameras/0/commands/start", {}, {"Host": "127.0.0.1:1"}, True, 403, "does not name this server"),
@@ -39,6 +42,7 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
      "Exposure=999999 refused: the value must lie in 1.."),
     ("POST", "/api/cameras/0/commands/jump", {}, {}, True, 404, "unknown command 'jump'"),
     ("POST", "/api/cameras/0/parameters", b"[" + b"1," * 40000 + b"1]", {}, True, 413, "larger than this server"),
+    ("POST", "/api/cameras/0/parameters", b"1" * (4 << 20), {}, True, 413, "larger than this server"),
     ("POST", "/api/cameras/0/parameters", {f"Gain{i}": 1 for i in range(65)}, {}, True, 400,
      "at most 64 parameters per request"),
     ("POST", "/api/cameras/0/parameters", {"RowMask": "1," * 9000}, {}, True, 400, "RowMask takes a whole number"),
@@ -57,7 +61,48 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
      "the output of a frame's correction is a PNG file"),
     ("POST", "/api/trace", {"on": True}, {}, True, 409, "--trace FILE"),
     ("GET", "/api/nothing", None, {}, True, 404, "no such resource"),
+    ("GET", "/api/cameras/0/info/more", None, {}, True, 404, "no such resource"),
+    # A target that is no path from "/" reaches no route, and the token rule of /api/ is not escaped.
+    ("GET", "Xapi/server", None, {}, False, 400, "a path from /"),
+    ("POST", "Xapi/cameras/0/parameters", {"Gain": 2}, {}, False, 400, "a path from /"),
+    ("GET", "*", None, {}, True, 400, "a path from /"),
+    ("GET", "/api", None, {}, False, 401, "the token is missing"),
+    ("GET", "//api/server", None, {}, False, 404, "no such resource"),
+    ("GET", "/api/jobs/1/files/../../etc", None, {}, True, 404, "no such resource"),
+    # What the body holds, refused before anything reads it as the request.
+    ("POST", "/api/cameras/0/parameters", b'{"Gain": ' + b"[" * 12000 + b"]" * 12000 + b"}", {}, True, 400,
+     "nested deeper than 8"),
+    ("POST", "/api/cameras/0/parameters", b'{"Gain": [[[[[[[[[2]]]]]]]]]}', {}, True, 400, "nested deeper than 8"),
+    ("POST", "/api/cameras/0/parameters", b'{"Gain": 1e999}', {}, True, 400, "the body is not JSON"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": "1\u00002"}, {}, True, 400, "holds a NUL"),
+    ("POST", "/api/cameras/0/parameters", {"Gain\u0000x": 1}, {}, True, 400, "holds a NUL"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 4294967298}, {}, True, 400, "is too large"),
+    ("POST", "/api/cameras/4294967296/parameters", {"Gain": 2}, {}, True, 400, "not a camera key"),
+    ("POST", "/api/corrections", {"camera": 4294967296, "raw": "frame.raw", "output": "o.png"}, {}, True, 400,
+     "camera is a camera key"),
+    ("POST", "/api/corrections", {"cameraNumber": 4294967296, "sensorVariant": 2, "raw": "frame.raw",
+                                  "output": "o.png"}, {}, True, 400, "name the camera"),
+    ("POST", "/api/corrections", {"cameraNumber": 4790, "sensorVariant": 4294967298, "raw": "frame.raw",
+                                  "output": "o.png"}, {}, True, 400, "name the camera"),
+    ("POST", "/api/corrections", {"camera": 0, "raw": "frame.raw", "output": "o.png", "replace": "yes"}, {}, True,
+     400, "replace is true or false"),
+    ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "replace": 1}, {}, True, 400,
+     "replace is true or false"),
+    ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "offsetIndex": 4294967296}, {},
+     True, 400, "offset"),
+    # The transport's own limits.
+    ("GET", "/api/server", None, {"X-Long": "a" * 20000}, True, 431, "head is larger"),
+    ("GET", "/api/server", None, {f"X-Many-{i}": "1" for i in range(2000)}, True, 431, "head is larger"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 2}, {"Host": "127.0.0.1:PORT, camera.example"}, True, 403,
+     "does not name this server"),
 ]
+# File names Windows takes for devices or shortens, refused on both kits.
+REFUSALS += [("POST", "/api/corrections", {"camera": 0, "raw": name, "output": "o.png"}, {}, True, 400, "a device")
+             for name in ("NUL", "aux.raw", "Com1.raw", "lpt9.a.raw", "CON .raw", "conout$")]
+REFUSALS += [("POST", "/api/corrections", {"camera": 0, "raw": "frame.raw", "output": name}, {}, True, 400,
+              "a device") for name in ("NUL.png", "prn.png", "COM9.png")]
+REFUSALS += [("POST", "/api/exports", {"camera": 0, "input": name, "output": "o.tif"}, {}, True, 400, "ends in a dot")
+             for name in ("frame.raw.", "frame.raw ")]
 
 
 def frame_file(server: Server) -> None:

@@ -34,11 +34,6 @@ int HexDigit(char c)
 
 } // namespace
 
-KvServeReply KvServeError(int status, const std::string& message)
-{
-    return KvServeReply{status, KvJson{{"error", message}}};
-}
-
 std::string KvServeParseKey(const std::string& text, uint32_t* key)
 {
     if (!KvToolParseU32(text, key))

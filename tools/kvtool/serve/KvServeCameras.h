@@ -3,19 +3,12 @@
 #ifndef KV_SERVE_CAMERAS_H
 #define KV_SERVE_CAMERAS_H
 
+#include "KvServeHttp.h"
 #include "KvTool.h"
 
 #include <map>
 #include <string>
 #include <vector>
-
-// An answer for the client: the HTTP status and the JSON body.
-struct KvServeReply {
-    int status = 200;
-    KvJson body;
-};
-// {"error": message} with a 4xx or 5xx status.
-KvServeReply KvServeError(int status, const std::string& message);
 
 class KvServeCameras {
 public:

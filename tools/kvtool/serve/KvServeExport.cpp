@@ -1,8 +1,7 @@
 // POST /api/exports: a recording of the served folder through the correction into a TIFF stack,
 // raw frames or PNG files, as a job with the frames done as its progress.
-#include "KvServeServer.h"
+#include "KvServeRoutes.h"
 
-#include "KvServeHttp.h"
 #include "KvServeRequests.h"
 #include "sequence/SequenceExport.h"
 
@@ -18,6 +17,9 @@ std::string ExportRequest(KvServeState& state, const KvJson& body, KvSequenceReq
                                     "frames", "flags", "window", "offsetIndex", "gainIndex", "repairRow"});
     if (why.empty())
         why = KvServeCameraOf(state, body, &request->cameraNumber, &request->variant);
+    bool replace = false;
+    if (why.empty())
+        why = KvServeYesNo(body, "replace", false, &replace);
     if (!why.empty())
         return why;
     if (!body.contains("input") || !body["input"].is_string() || !body.contains("output") ||
@@ -27,7 +29,7 @@ std::string ExportRequest(KvServeState& state, const KvJson& body, KvSequenceReq
     request->input = state.files.Input(body["input"].get<std::string>(), &why);
     if (request->input.empty())
         return why;
-    request->output = state.files.Output(body["output"].get<std::string>(), body.value("replace", false) == true, &why);
+    request->output = state.files.Output(body["output"].get<std::string>(), replace, &why);
     if (request->output.empty())
         return why;
     KvToolOptions options;
@@ -58,46 +60,39 @@ std::string ExportRequest(KvServeState& state, const KvJson& body, KvSequenceReq
 
 } // namespace
 
-void KvServeInstallExportRoute(httplib::Server& server, KvServeState& state)
+void KvServeStartExport(KvServeState& state, const KvServeRequest& http, KvServeResponse& response)
 {
-    server.Post("/api/exports", [&state](const httplib::Request& http, httplib::Response& response) {
-        KvJson body;
-        if (!KvServeFilesServed(state.files, response) || !KvServeBody(http, response, &body))
-            return;
-        KvSequenceRequest request;
-        std::string why = ExportRequest(state, body, &request);
-        if (!why.empty()) {
-            KvServeSend(response, KvServeError(400, why + "; nothing was written"));
-            return;
-        }
-        std::shared_ptr<KvServeJob> job = state.jobs.Create("export");
-        state.driver.Post("exporting a recording", [&state, job, request] {
-            if (!state.jobs.Start(*job))
-                return;
-            KvJson warnings = KvJson::array();
-            KvSequenceCallbacks callbacks;
-            callbacks.progress = [&state, &job](const KvSequenceProgress& p) {
-                state.jobs.Progress(*job, p.framesTotal ? static_cast<double>(p.framesDone) / p.framesTotal : 0.0,
-                                    "frame " + std::to_string(p.framesDone) + " of " + std::to_string(p.framesTotal));
-            };
-            callbacks.warning = [&warnings](const std::string& warning) { warnings.push_back(warning); };
-            KvSequenceResult result = KvSequenceExport(request, callbacks, job->cancel);
-            KvJson summary = KvSequenceResultJson(result, request);
-            summary["warnings"] = warnings;
-            std::string reason = result.error;
-            if (result.interrupted)
-                reason = "cancelled after " + std::to_string(result.framesWritten) + " of " +
-                         std::to_string(result.framesTotal) + " frames";
-            else if (reason.empty() && !result.shortFrame.empty())
-                reason = "the recording ends with a frame cut short (" + result.shortFrame + "); the " +
-                         std::to_string(result.framesWritten) + " whole frames before it were written";
-            if (result.exitCode == kExitOk && !result.interrupted)
-                state.jobs.Finish(*job, summary);
-            else
-                state.jobs.Fail(*job,
-                                reason.empty() ? "failed with exit code " + std::to_string(result.exitCode) : reason,
-                                summary);
-        });
-        KvServeSendAccepted(response, *job);
+    KvJson body;
+    if (!KvServeFilesServed(state.files, response) || !KvServeBody(http, response, &body))
+        return;
+    KvSequenceRequest request;
+    std::string why = ExportRequest(state, body, &request);
+    if (!why.empty()) {
+        KvServeSend(response, KvServeError(400, why + "; nothing was written"));
+        return;
+    }
+    KvServeStartJob(state, response, "export", "exporting a recording", [&state, request](KvServeJob& job) {
+        KvJson warnings = KvJson::array();
+        KvSequenceCallbacks callbacks;
+        callbacks.progress = [&state, &job](const KvSequenceProgress& p) {
+            state.jobs.Progress(job, p.framesTotal ? static_cast<double>(p.framesDone) / p.framesTotal : 0.0,
+                                "frame " + std::to_string(p.framesDone) + " of " + std::to_string(p.framesTotal));
+        };
+        callbacks.warning = [&warnings](const std::string& warning) { warnings.push_back(warning); };
+        KvSequenceResult result = KvSequenceExport(request, callbacks, job.cancel);
+        KvJson summary = KvSequenceResultJson(result, request);
+        summary["warnings"] = warnings;
+        std::string reason = result.error;
+        if (result.interrupted)
+            reason = "cancelled after " + std::to_string(result.framesWritten) + " of " +
+                     std::to_string(result.framesTotal) + " frames";
+        else if (reason.empty() && !result.shortFrame.empty())
+            reason = "the recording ends with a frame cut short (" + result.shortFrame + "); the " +
+                     std::to_string(result.framesWritten) + " whole frames before it were written";
+        if (result.exitCode == kExitOk && !result.interrupted)
+            state.jobs.Finish(job, summary);
+        else
+            state.jobs.Fail(job, reason.empty() ? "failed with exit code " + std::to_string(result.exitCode) : reason,
+                            summary);
     });
 }

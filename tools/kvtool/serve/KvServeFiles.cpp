@@ -1,6 +1,7 @@
 #include "KvServeFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +19,25 @@ std::string SystemPath(const fs::path& path, const std::string& name, std::strin
         *why = "'" + name + "' cannot be written in the system's encoding";
         return "";
     }
+}
+
+// Names Windows gives its devices in every folder: "NUL.png" opens the null device, "COM1.txt" a
+// serial port. They are refused on every system, so that a request means the same on both kits.
+bool DeviceName(const std::string& name)
+{
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back(); // "NUL .png" names the device too
+    for (char& c : stem)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
+        return true;
+    if (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)
+        return false;
+    // COM0-COM9 and LPT0-LPT9, and with the superscript digits 1, 2 and 3 in UTF-8.
+    const std::string number = stem.substr(3);
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 } // namespace
@@ -41,6 +61,15 @@ bool KvServeFiles::PlainName(const std::string& name, std::string* why) const
             *why = "a file name holds no control characters";
             return false;
         }
+    }
+    if (DeviceName(name)) {
+        *why = "'" + name + "' is the name of a device on Windows, not of a file";
+        return false;
+    }
+    // Windows drops a final dot or space: "a.png." would be another name for "a.png".
+    if (name.back() == '.' || name.back() == ' ') {
+        *why = "'" + name + "' ends in a dot or a space, which Windows drops from file names";
+        return false;
     }
     return true;
 }

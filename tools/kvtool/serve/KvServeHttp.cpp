@@ -1,36 +1,32 @@
 #include "KvServeHttp.h"
 
-void KvServeSend(httplib::Response& response, const KvServeReply& reply)
+KvServeReply KvServeError(int status, const std::string& message)
+{
+    return KvServeReply{status, KvJson{{"error", message}}};
+}
+
+std::string KvServeRequest::Header(const std::string& lowerName) const
+{
+    auto found = header.find(lowerName);
+    return found == header.end() ? std::string() : found->second;
+}
+
+void KvServeResponse::Set(const std::string& name, const std::string& value)
+{
+    for (auto& entry : header)
+        if (entry.first == name) {
+            entry.second = value;
+            return;
+        }
+    header.emplace_back(name, value);
+}
+
+void KvServeSend(KvServeResponse& response, const KvServeReply& reply)
 {
     response.status = reply.status;
-    response.set_content(reply.body.dump(-1, ' ', false, KvJson::error_handler_t::replace), "application/json");
+    response.type = "application/json";
+    response.body = reply.body.dump(-1, ' ', false, KvJson::error_handler_t::replace);
 }
 
-bool KvServeBody(const httplib::Request& request, httplib::Response& response, KvJson* body)
-{
-    try {
-        *body = KvJson::parse(request.body);
-        return true;
-    } catch (const KvJson::parse_error& error) {
-        KvServeSend(response,
-                    KvServeError(400, std::string("the body is not JSON: ") + error.what() + "; nothing was changed"));
-        return false;
-    }
-}
-
-bool KvServeKey(const httplib::Request& request, httplib::Response& response, uint32_t* key)
-{
-    std::string why = KvServeParseKey(request.matches[1], key);
-    if (why.empty())
-        return true;
-    KvServeSend(response, KvServeError(400, why));
-    return false;
-}
-
-bool KvServeFilesServed(const KvServeFiles& files, httplib::Response& response)
-{
-    if (files.Enabled())
-        return true;
-    KvServeSend(response, KvServeError(403, "this server reads and writes no files: start it with --files DIR"));
-    return false;
-}
+const char* const kServeLengthNeeded =
+    "a request body needs a Content-Length (curl: -d '' for an empty one); chunked bodies are not taken";

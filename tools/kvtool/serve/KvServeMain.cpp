@@ -1,9 +1,9 @@
 // kvtool serve: the control panel in the browser and the HTTP/JSON interface, on one port.
+#include "KvServeListener.h"
+#include "KvServeRouteTable.h"
 #include "KvServeSecurity.h"
 #include "KvServeServer.h"
 #include "KvToolPlatform.h"
-
-#include "httplib.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,8 +12,6 @@
 #include <thread>
 
 namespace {
-
-const size_t kLargestBody = 64 * 1024; // a RowMask of every row, written out, fits many times
 
 // A folder of the server's own for previews and captured output, private to this run.
 std::string MakeWorkFolder(const std::string& token)
@@ -63,16 +61,15 @@ int KvToolServe(const KvToolOptions& options)
     if (state.workFolder.empty())
         return KvToolError(kExitFailure, "cannot make the server's work folder in the temporary folder");
 
-    httplib::Server server;
-    server.set_payload_max_length(kLargestBody);
-    KvServeInstallRoutes(server, state);
-    int bound = port == 0 ? server.bind_to_any_port(listen) : (server.bind_to_port(listen, port) ? port : -1);
+    KvServeListener server;
+    std::string why;
+    int bound = server.Bind(listen, port, &why);
     if (bound <= 0) {
         std::filesystem::remove_all(state.workFolder);
         return KvToolError(kExitFailure,
                            "cannot listen on %s port %d: the address is not this machine's, or the "
-                           "port is taken",
-                           listen.c_str(), port);
+                           "port is taken (%s)",
+                           listen.c_str(), port, why.c_str());
     }
     state.port = bound;
     if (!KvServeIsLoopback(listen))
@@ -84,14 +81,7 @@ int KvToolServe(const KvToolOptions& options)
 
     std::atomic<bool> interrupted{false};
     KvToolCatchInterrupt(&interrupted);
-    std::atomic<bool> listening{true};
-    std::thread listener([&server, &listening] {
-        server.listen_after_bind();
-        listening = false;
-    });
-    // stop() does nothing before the listener has begun: it is waited for.
-    while (listening && !server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server.Start(KvServeMakeHandlers(state));
     const bool ipv6 = listen.find(':') != std::string::npos;
     std::printf(
         "kvtool serve: the panel, for this run only:\n%s\n",
@@ -100,10 +90,9 @@ int KvToolServe(const KvToolOptions& options)
     std::printf("Ctrl-C or POST /api/shutdown stops the server and closes the cameras.\n");
     std::fflush(stdout);
 
-    while (!interrupted && !state.stopAsked && listening)
+    while (!interrupted && !state.stopAsked)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    server.stop();
-    listener.join();
+    server.Stop();
     for (const KvJson& job : state.jobs.List())
         if (auto running = state.jobs.Find(job["id"].get<uint32_t>()))
             running->cancel = true;

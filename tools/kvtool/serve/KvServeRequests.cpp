@@ -1,5 +1,6 @@
 #include "KvServeRequests.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -13,6 +14,23 @@ const std::pair<const char*, const char*> kOptions[] = {
     {"format", "format"}};
 
 } // namespace
+
+bool KvServeBody(const KvServeRequest& request, KvServeResponse& response, KvJson* body)
+{
+    std::string why = KvServeParseJson(request.body, body);
+    if (why.empty())
+        return true;
+    KvServeSend(response, KvServeError(400, why + "; nothing was changed"));
+    return false;
+}
+
+bool KvServeFilesServed(const KvServeFiles& files, KvServeResponse& response)
+{
+    if (files.Enabled())
+        return true;
+    KvServeSend(response, KvServeError(403, "this server reads and writes no files: start it with --files DIR"));
+    return false;
+}
 
 std::string KvServeUnknownMember(const KvJson& request, std::initializer_list<const char*> known)
 {
@@ -29,11 +47,11 @@ std::string KvServeUnknownMember(const KvJson& request, std::initializer_list<co
 std::string KvServeCameraOf(KvServeState& state, const KvJson& request, uint32_t* number, int32_t* variant)
 {
     if (request.contains("camera")) {
-        if (!request["camera"].is_number_unsigned())
+        uint32_t key = 0;
+        if (!KvServeWholeNumber(request, "camera", UINT32_MAX, &key))
             return "camera is a camera key (GET /api/cameras lists them)";
         KvCameraDescriptor descriptor;
         bool found = false;
-        uint32_t key = request["camera"].get<uint32_t>();
         state.driver.Run("looking up a camera", [&] { found = state.cameras.Find(key, &descriptor); });
         if (!found)
             return "no camera with key " + std::to_string(key) + " in the last discovery";
@@ -41,11 +59,10 @@ std::string KvServeCameraOf(KvServeState& state, const KvJson& request, uint32_t
         *variant = static_cast<int32_t>(descriptor.sensorVariant);
         return "";
     }
-    if (request.contains("cameraNumber") && request["cameraNumber"].is_number_unsigned() &&
-        request.contains("sensorVariant") && request["sensorVariant"].is_number_unsigned() &&
-        request["sensorVariant"].get<uint32_t>() <= 3) {
-        *number = request["cameraNumber"].get<uint32_t>();
-        *variant = request["sensorVariant"].get<int32_t>();
+    uint32_t sensorVariant = 0;
+    if (KvServeWholeNumber(request, "cameraNumber", UINT32_MAX, number) &&
+        KvServeWholeNumber(request, "sensorVariant", 3, &sensorVariant)) {
+        *variant = static_cast<int32_t>(sensorVariant);
         return "";
     }
     return "name the camera: \"camera\": KEY, or \"cameraNumber\" and \"sensorVariant\" (1, 2 or 3)";

@@ -1,4 +1,4 @@
-// What one run of `kvtool serve` holds, and the HTTP routes over it.
+// What one run of `kvtool serve` holds; KvServeRouteTable answers the HTTP requests over it.
 #ifndef KV_SERVE_SERVER_H
 #define KV_SERVE_SERVER_H
 
@@ -12,10 +12,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-
-namespace httplib {
-class Server;
-}
 
 struct KvServeState {
     KvServeState(const KvToolOptions& options, const std::string& filesFolder) : cameras(options), files(filesFolder) {}
@@ -37,8 +33,5 @@ struct KvServeState {
     // Last, so that it is destroyed (its queue run and its thread ended) before what it uses.
     KvServeDriverThread driver;
 };
-
-// Installs every route, the checks made before any of them and the error bodies.
-void KvServeInstallRoutes(httplib::Server& server, KvServeState& state);
 
 #endif

@@ -106,4 +106,53 @@ TEST(ServeAccess, OnlyPlainNamesOfRegularFilesOfTheFolder)
     fs::remove(folder.parent_path() / "outside.raw");
 }
 
+TEST(ServeAccess, NamesWindowsTakesForDevicesOrShortens)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kv-serve-names-" + KvServeMakeToken().substr(0, 8));
+    fs::create_directories(folder);
+    KvServeFiles files(folder.string());
+    struct NameCase {
+        const char* name;
+        const char* why; // "" when the name is a file's
+    };
+    const NameCase cases[] = {
+        {"NUL", "a device"},
+        {"nul.png", "a device"},
+        {"Aux.raw", "a device"},
+        {"CON.tar.gz", "a device"},
+        {"prn", "a device"},
+        {"COM1.png", "a device"},
+        {"com9", "a device"},
+        {"LPT1.txt", "a device"},
+        {"lpt0.png", "a device"},
+        {"NUL .png", "a device"},
+        {"COM\xC2\xB9.png", "a device"},
+        {"conout$.txt", "a device"},
+        {"a.png.", "ends in a dot"},
+        {"a.png ", "ends in a dot"},
+        {"...", "ends in a dot"},
+        {"NULL.png", ""},
+        {"nul_.png", ""},
+        {"COM10.png", ""},
+        {"LPT.png", ""},
+        {"console.png", ""},
+        {"xCOM1.png", ""},
+        {"a.CON", ""},
+        {".nul", ""},
+        {"COMA.png", ""},
+    };
+    for (const NameCase& c : cases) {
+        std::string why;
+        const std::string path = files.Output(c.name, false, &why);
+        if (*c.why == '\0') {
+            EXPECT_EQ((folder / c.name).string(), path) << c.name << ": " << why;
+        } else {
+            EXPECT_EQ("", path) << c.name;
+            EXPECT_NE(std::string::npos, why.find(c.why)) << c.name << ": " << why;
+        }
+    }
+    fs::remove_all(folder);
+}
+
 } // namespace

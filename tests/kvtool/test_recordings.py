@@ -127,6 +127,34 @@ def test_every_frame_equals_the_frame_corrected_alone(kit: Any, kvtool: Any, fol
     assert not list(folders.work.glob("*.part")), "a temporary name was left"
 
 
+# processors the export may run on, options, the threads it runs
+THREADS = [
+    pytest.param(1, [], 1, id="one-processor"),
+    pytest.param(3, [], 2, id="default-two"),
+    pytest.param(1, ["--threads", "3"], 3, id="asked-for"),
+]
+
+
+@pytest.mark.parametrize("processors, options, threads", THREADS)
+def test_the_default_threads_follow_the_processors_allowed(kit: Any, kvtool: Any, folders: Any, recording: Path,
+                                                           processors: int, options: list[str],
+                                                           threads: int) -> None:
+    """The default is at most the processors of the process's affinity (taskset, a container's
+    limit), never the machine's count; the child inherits this thread's affinity."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < processors:
+        pytest.skip(f"{processors} processors are needed, {len(allowed)} are allowed")
+    os.sched_setaffinity(0, allowed[:processors])
+    try:
+        result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(folders.work / "out.tif"),
+                        *CORRECTION, *options, "--json")
+    finally:
+        os.sched_setaffinity(0, allowed)
+    assert result.code == 0, result.text
+    Json({"threads": threads, "framesWritten": FRAMES}).check(result, kit)
+    assert tiff_frames(folders.work / "out.tif", False) == reference(kit, kvtool, folders, recording)
+
+
 def test_a_range_of_frames(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
     expected = reference(kit, kvtool, folders, recording)
     out = folders.work / "part.raw"

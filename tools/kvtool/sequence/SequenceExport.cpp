@@ -6,6 +6,7 @@
 #include "SequenceWriter.h"
 
 #include "KvToolCalibrationPlan.h"
+#include "KvToolPlatform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +18,23 @@
 #include <thread>
 
 namespace {
+
+// Writers one output file takes before they wait on each other: every write into a file takes
+// the file's lock, and on tmpfs and ext4 making its new pages happens under it. Measured with
+// 4 MB frames (docs/performance.md): a third writer adds nothing, and more spend their time
+// spinning on the lock. Threads beyond it read and correct the next frames meanwhile.
+constexpr unsigned kWritersPerFile = 2;
+
+// The threads of an export by default, at most the processors the process may use. Two, as many
+// as the output takes writers: measured on tmpfs and ext4 (docs/performance.md), a third or fourth
+// thread reading and correcting ahead made no export faster, as the writes into the one file are
+// the bound, and each further thread costs a frame and a correction handle's maps.
+constexpr unsigned kDefaultThreads = 2;
+
+unsigned DefaultThreads()
+{
+    return std::min(kDefaultThreads, KvToolUsableProcessors());
+}
 
 bool EndsWith(const std::string& text, const char* end)
 {
@@ -60,14 +78,15 @@ std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format)
 // frame order, for the progress and for the count of frames a complete output holds. The buffers
 // are shared: however many workers run, the export holds at most two frames more than it has
 // workers (a worker needs two only while it corrects), so its memory stays (threads + 2) frames
-// and the correction handles' maps.
+// and the correction handles' maps. At most `writers` workers write at a time (one output file
+// takes no more without contention); the others read and correct meanwhile.
 class Pipeline {
 public:
     Pipeline(const KvSequenceRequest& request, KvSequenceInput& input, KvSequenceWriter& writer, uint64_t first,
-             uint64_t end, uint64_t rawBytes, uint64_t frameBytes, unsigned workers)
+             uint64_t end, uint64_t rawBytes, uint64_t frameBytes, unsigned workers, unsigned writers)
         : m_request(request), m_input(input), m_writer(writer), m_first(first),
           m_bufferBytes(std::max(rawBytes, frameBytes)), m_buffersLeft(std::min(2 * workers, workers + 2)),
-          m_next(first), m_end(end)
+          m_writersLeft(writers), m_next(first), m_end(end)
     {}
 
     void Work(KvImageHandle handle)
@@ -97,7 +116,11 @@ public:
             if (status != KV_SUCCESS)
                 return Fail("the correction of frame " + std::to_string(index) +
                             " failed: " + KvToolStatusText(status));
-            if (!m_writer.WriteFrame(index - m_first, corrected.data(), &error))
+            if (!TakeWriter())
+                return;
+            const bool written = m_writer.WriteFrame(index - m_first, corrected.data(), &error);
+            GiveWriter();
+            if (!written)
                 return Fail(error);
             GiveBuffer(std::move(corrected));
             std::lock_guard<std::mutex> hold(m_lock);
@@ -170,6 +193,24 @@ private:
         m_changed.notify_all();
     }
 
+    // A writer's turn, waited for while the output has its writers; false when the run stopped.
+    bool TakeWriter()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return m_stop || m_writersLeft > 0; });
+        if (m_stop)
+            return false;
+        --m_writersLeft;
+        return true;
+    }
+
+    void GiveWriter()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_writersLeft;
+        m_changed.notify_all();
+    }
+
     const KvSequenceRequest& m_request;
     KvSequenceInput& m_input;
     KvSequenceWriter& m_writer;
@@ -177,6 +218,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     unsigned m_buffersLeft;     // buffers that may still be made
+    unsigned m_writersLeft;     // workers that may start a write now
     std::vector<Buffer> m_free; // buffers made and not in use
     uint64_t m_next, m_end;
     std::set<uint64_t> m_done; // frames written that the calling thread has not yet counted
@@ -287,7 +329,7 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     result.applied = KvToolAppliedText(plan, c);
     result.calibrated = plan.calibrated;
 
-    unsigned threads = r.threads != 0 ? r.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = r.threads != 0 ? r.threads : DefaultThreads();
     threads = static_cast<unsigned>(std::min<uint64_t>(threads, result.framesTotal));
     result.threads = threads;
     Handles handles;
@@ -307,7 +349,9 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     }
 
     result.started = true;
-    Pipeline pipeline(r, input, *writer, first, end, rawBytes, frameBytes, threads);
+    // PNG files are one per frame, and their compression is most of a write: every worker writes.
+    const unsigned writers = result.format == KvSequenceFormat::Png ? threads : std::min(threads, kWritersPerFile);
+    Pipeline pipeline(r, input, *writer, first, end, rawBytes, frameBytes, threads, writers);
     std::vector<std::thread> workers;
     try {
         for (KvImageHandle handle : handles.list)

@@ -38,7 +38,7 @@ struct KvSequenceRequest {
     KvSequenceFormat format = KvSequenceFormat::Auto;
     uint64_t firstFrame = 0;
     int64_t lastFrame = -1; // included; -1: the recording's last frame
-    unsigned threads = 0;   // correction threads; 0: the processor's cores
+    unsigned threads = 0;   // correction threads; 0: the default (2, at most the processors allowed)
 };
 
 struct KvSequenceProgress {

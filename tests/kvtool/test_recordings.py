@@ -103,6 +103,8 @@ OUTPUTS = [
     pytest.param("out.tiff", ["--format", "bigtiff", "--threads", "1"], tiff_frames, True, True, id="bigtiff-from-folder"),
     pytest.param("out.raw", [], raw_frames, False, False, id="raw"),
     pytest.param("frames", ["--threads", "2"], png_frames, False, True, id="png-from-folder"),
+    pytest.param("frames", ["--png-level", "9", "--threads", "4"], png_frames, False, False, id="png-level-9"),
+    pytest.param("frames", ["--png-level", "1"], png_frames, False, False, id="png-level-1"),
 ]
 
 
@@ -199,6 +201,9 @@ REFUSALS = [
     ("{work}out.tif --window " + WINDOW + " --frames 2:4", 1, "frames are numbered 0 to 3"),
     ("{work}out.tif --window " + WINDOW + " --gain-index 3", 1, "holds no gain map 3"),
     ("{work}missing{sep}out.tif --window " + WINDOW, 1, "cannot write "),
+    ("{work}pngs --png-level 0 --window " + WINDOW, 2, "--png-level takes zlib's level from 1"),
+    ("{work}pngs --png-level 10 --window " + WINDOW, 2, "--png-level takes zlib's level from 1"),
+    ("{work}out.tif --png-level 9 --window " + WINDOW, 2, "--png-level applies to PNG files only"),
     # The PNG files go into a folder of their own, never among someone's files.
     ("{work} --format png --window " + WINDOW, 1, "exists and is not an empty folder"),
 ]

@@ -62,11 +62,11 @@ bool FormatOfName(const std::string& output, KvSequenceFormat* format)
     return true;
 }
 
-std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format)
+std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format, int pngLevel)
 {
     switch (format) {
     case KvSequenceFormat::Raw: return KvMakeRawSequenceWriter();
-    case KvSequenceFormat::Png: return KvMakePngSequenceWriter();
+    case KvSequenceFormat::Png: return KvMakePngSequenceWriter(pngLevel);
     case KvSequenceFormat::BigTiff: return KvMakeTiffSequenceWriter(true);
     default: return KvMakeTiffSequenceWriter(false);
     }
@@ -294,6 +294,9 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
         return Refuse(result, kExitUsage,
                       "cannot tell the output's format from its name " + r.output +
                           ": name it .tif, .tiff or .raw, give a folder for PNG files, or give --format");
+    if (r.pngLevel != 0 && result.format != KvSequenceFormat::Png)
+        return Refuse(result, kExitUsage, "--png-level applies to PNG files only, and the output is " +
+                                              std::string(KvSequenceFormatName(result.format)));
     if (r.lastFrame >= 0 && r.firstFrame > static_cast<uint64_t>(r.lastFrame))
         return Refuse(result, kExitUsage, "the first frame comes after the last");
 
@@ -342,7 +345,7 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     }
 
     KvSequenceDescription description{r.cameraNumber, r.variant, c, result.calibrationFile, r.input, KV_TOOL_VERSION};
-    std::unique_ptr<KvSequenceWriter> writer = MakeWriter(result.format);
+    std::unique_ptr<KvSequenceWriter> writer = MakeWriter(result.format, r.pngLevel);
     if (!writer->Begin(r.output, result.framesTotal, c.width, c.height, description, &error)) {
         writer->Discard();
         return Refuse(result, kExitFailure, error);

@@ -7,6 +7,7 @@
 
 #include "KvToolCalibrationPlan.h"
 #include "KvToolPlatform.h"
+#include "OsPlatform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -71,6 +73,33 @@ std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format, int pngLev
     default: return KvMakeTiffSequenceWriter(false);
     }
 }
+
+// A frame's buffer, zeroed, on the system's large pages where it gives them (OsAllocateLarge):
+// every frame streams through it. Empty when there was no memory.
+class FrameBuffer {
+public:
+    FrameBuffer() = default;
+    explicit FrameBuffer(size_t bytes) : m_data(static_cast<uint8_t*>(OsAllocateLarge(bytes))), m_bytes(bytes) {}
+    FrameBuffer(FrameBuffer&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_bytes(std::exchange(other.m_bytes, 0))
+    {}
+    FrameBuffer& operator=(FrameBuffer&& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_bytes, other.m_bytes);
+        return *this;
+    }
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+    ~FrameBuffer() { OsFreeLarge(m_data, m_bytes); }
+
+    uint8_t* data() const { return m_data; }
+    bool empty() const { return m_data == nullptr; }
+
+private:
+    uint8_t* m_data = nullptr;
+    size_t m_bytes = 0;
+};
 
 // The frames between the workers and the calling thread, under one lock. Each worker claims the
 // next frame, reads it into a buffer, corrects it into another, gives the first back and writes
@@ -160,7 +189,7 @@ public:
     }
 
 private:
-    using Buffer = std::vector<uint8_t>;
+    using Buffer = FrameBuffer;
 
     // A frame's buffer, made while fewer than the export's number exist and otherwise waited for
     // (every worker holding one gives it back before it waits for another); empty when the run
@@ -178,12 +207,10 @@ private:
         }
         --m_buffersLeft;
         hold.unlock();
-        try {
-            return Buffer(static_cast<size_t>(m_bufferBytes));
-        } catch (const std::bad_alloc&) {
+        Buffer buffer(static_cast<size_t>(m_bufferBytes));
+        if (buffer.empty())
             Fail("no memory for a frame");
-            return {};
-        }
+        return buffer;
     }
 
     void GiveBuffer(Buffer buffer)

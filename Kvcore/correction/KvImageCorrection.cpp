@@ -63,7 +63,7 @@ void CImageCorrection::ReleaseMaps()
     const size_t pixels = m_mapPixels;
     OsFreeLarge(offsetMap, pixels);
     OsFreeLarge(gainMap, pixels * sizeof(uint16_t));
-    OsFreeLarge(m_offsetSteps, pixels * 2);
+    OsFreeLarge(m_offsetSteps, StepBytes());
     offsetMap = nullptr;
     gainMap = nullptr;
     m_offsetSteps = nullptr;
@@ -80,7 +80,7 @@ bool CImageCorrection::AllocateOffsetMap()
     const bool stepped = referenceColumns == 0 && KvRowsCopyInUse() == KvRowsCopy::Avx2;
     offsetMap = static_cast<uint8_t*>(OsAllocateLarge(pixels));
     if (offsetMap != nullptr && stepped)
-        m_offsetSteps = static_cast<uint8_t*>(OsAllocateLarge(pixels * 2));
+        m_offsetSteps = static_cast<uint8_t*>(OsAllocateLarge(StepBytes()));
     if (offsetMap == nullptr || (stepped && m_offsetSteps == nullptr)) {
         OsFreeLarge(offsetMap, pixels);
         offsetMap = nullptr;
@@ -92,8 +92,11 @@ bool CImageCorrection::AllocateOffsetMap()
 
 void CImageCorrection::OffsetMapChanged()
 {
-    if (offsetMap != nullptr && m_offsetSteps != nullptr)
-        KvDeriveOffsetSteps(offsetMap, m_offsetSteps, m_offsetSteps + size_t(width) * height, size_t(width) * height);
+    if (offsetMap != nullptr && m_offsetSteps != nullptr) {
+        const size_t pixels = size_t(width) * height;
+        KvDeriveOffsetSteps(offsetMap, m_offsetSteps, m_offsetSteps + pixels, pixels);
+        KvFlagOffsetRowsReaching128(offsetMap, width, height, m_offsetSteps + 2 * pixels);
+    }
 }
 
 KvStatus CImageCorrection::Open(uint32_t number, int32_t variant)
@@ -189,6 +192,7 @@ KvStatus CImageCorrection::CorrectData(const KvCorrectionRequest& q)
     const bool stepped = offsetStage && m_offsetSteps != nullptr;
     job.offsetStepsLow = stepped ? m_offsetSteps + mapStart : nullptr;
     job.offsetStepsHigh = stepped ? m_offsetSteps + size_t(width) * height + mapStart : nullptr;
+    job.offsetRowsReach128 = stepped ? m_offsetSteps + 2 * size_t(width) * height + q.roiTop : nullptr;
     job.shift = 0;
     if (sensorClass == 2)
         CorrectWithRowStage(job, q.repairRow, (q.flags & KV_CORRECT_REPAIR_ROW) != 0, q.lowerRowsOffset);

@@ -11,7 +11,7 @@
 
 namespace {
 
-void SetPixelCounters(benchmark::State& state, const VariantSetup& setup)
+void SetPixelCounters(benchmark::State& state, const CaseSetup& setup)
 {
     const double pixels = setup.Pixels();
     state.counters["ns_per_px"] =
@@ -21,12 +21,13 @@ void SetPixelCounters(benchmark::State& state, const VariantSetup& setup)
 
 void BM_Correct(benchmark::State& state)
 {
-    VariantSetup& s = CorrectionSetup(int(state.range(0)));
-    const uint32_t flags = uint32_t(state.range(1));
+    const CorrectionCase c = {int(state.range(0)), uint32_t(state.range(1)), state.range(2) != 0};
+    CaseSetup& s = SetupOf(c);
+    const uint32_t flags = c.flags;
     for (auto _ : state) {
         if (RunCorrection(s, flags) != KV_SUCCESS)
             state.SkipWithError("correction failed");
-        benchmark::DoNotOptimize(s.out.data());
+        benchmark::DoNotOptimize(s.out.front().data());
         benchmark::ClobberMemory();
     }
     SetPixelCounters(state, s);
@@ -34,11 +35,12 @@ void BM_Correct(benchmark::State& state)
 
 void BM_Baseline(benchmark::State& state)
 {
-    VariantSetup& s = CorrectionSetup(int(state.range(0)));
-    const uint32_t flags = uint32_t(state.range(1));
+    const CorrectionCase c = {int(state.range(0)), uint32_t(state.range(1)), state.range(2) != 0};
+    CaseSetup& s = SetupOf(c);
+    const uint32_t flags = c.flags;
     for (auto _ : state) {
         RunBaseline(s, flags);
-        benchmark::DoNotOptimize(s.out.data());
+        benchmark::DoNotOptimize(s.out.front().data());
         benchmark::ClobberMemory();
     }
     SetPixelCounters(state, s);
@@ -56,16 +58,17 @@ const bool registered = [] {
     for (const CorrectionCase& c : CorrectionCases())
         for (auto function : {BM_Baseline, BM_Correct})
             benchmark::RegisterBenchmark(function == BM_Baseline ? "BM_Baseline" : "BM_Correct", function)
-                ->Args({c.variant, int64_t(c.flags)})
-                ->ArgNames({"variant", "flags"})
+                ->Args({c.variant, int64_t(c.flags), c.streamed ? 1 : 0})
+                ->ArgNames({"variant", "flags", "streamed"})
                 ->ComputeStatistics("min", Fastest);
     return true;
 }();
 
 std::string RunName(const char* function, const CorrectionCase& c)
 {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s/variant:%d/flags:%u", function, c.variant, unsigned(c.flags));
+    char name[80];
+    std::snprintf(name, sizeof name, "%s/variant:%d/flags:%u/streamed:%d", function, c.variant, unsigned(c.flags),
+                  c.streamed ? 1 : 0);
     return name;
 }
 

@@ -21,13 +21,14 @@ constexpr const char* kPlatform = "Linux x64, native build";
 
 void PrintRatioTable(const std::vector<RatioRow>& rows)
 {
-    std::printf("\nFull-sensor corrections on %s (%s copy), ns per pixel:\n", kPlatform,
-                KvRowsCopyName(KvRowsCopyInUse()));
-    std::printf("%-10s %-6s %12s %12s %8s\n", "variant", "flags", "correction", "baseline", "ratio");
+    std::printf("\nFull-sensor corrections on %s (%s copy; %s streaming baseline), ns per pixel:\n", kPlatform,
+                KvRowsCopyName(KvRowsCopyInUse()), BaselineWidthName());
+    std::printf("%-10s %-6s %-12s %12s %12s %8s\n", "variant", "flags", "frames", "correction", "baseline", "ratio");
     for (const RatioRow& row : rows) {
+        const CorrectionCase& c = row.correctionCase;
         const double ratio = row.correctionNsPerPixel / row.baselineNsPerPixel;
-        std::printf("%-10d %-6u %12.3f %12.3f %7.2fx", row.correctionCase.variant, unsigned(row.correctionCase.flags),
-                    row.correctionNsPerPixel, row.baselineNsPerPixel, ratio);
+        std::printf("%-10d %-6u %-12s %12.3f %12.3f %7.2fx", c.variant, unsigned(c.flags),
+                    c.streamed ? "streamed" : "in cache", row.correctionNsPerPixel, row.baselineNsPerPixel, ratio);
         if (ratio > kTargetRatio)
             std::printf("  above %.1fx", kTargetRatio);
         std::printf("\n");

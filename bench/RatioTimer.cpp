@@ -21,7 +21,7 @@ constexpr int kCallsPerRound = 20;
 
 // The fastest of a round's calls, in ns per pixel of the setup's frame.
 template <typename Call>
-double FastestCall(const VariantSetup& setup, Call call)
+double FastestCall(const CaseSetup& setup, Call call)
 {
     using Clock = std::chrono::steady_clock;
     double fastest = std::numeric_limits<double>::infinity();
@@ -42,7 +42,7 @@ int main()
                 kRounds, kCallsPerRound);
     std::vector<RatioRow> rows;
     for (const CorrectionCase& c : CorrectionCases()) {
-        VariantSetup& setup = CorrectionSetup(c.variant);
+        CaseSetup& setup = SetupOf(c);
         RatioRow row = {c, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
         for (int round = 0; round < kRounds; ++round) {
             row.baselineNsPerPixel =

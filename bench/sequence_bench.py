@@ -1,16 +1,22 @@
-"""kvtool sequence against copying the same bytes: 1,000 full variant-2 frames with flags 7 from a
-recording in the page cache to a TIFF in the page cache (a folder on tmpfs), with 1, 2 and 4 threads.
-Prints frames per second, the ratio of 2 threads to 1, the ratio of each run to a copy of the same
-bytes with the same threads (read every raw frame, write every output frame), and the peak memory
-of each run beside its bound. Figures, not a test: nothing here passes or fails.
+"""kvtool sequence against copying the same bytes: full variant-2 frames (1,000 by default) with flags
+7 and the row stage on (the repair row in the middle of the frame) from a recording to a TIFF in the
+same folder, on tmpfs (/dev/shm: recording and output in the page cache) and on a disk folder, with
+1, 2, 4 and 8 threads and with kvtool's default. Against each, a copy of the same bytes with the same
+threads (read every raw frame, write it to a new file). Runs are interleaved (every setting once per
+round, three rounds), and each figure is the median of the rounds with the slowest and fastest in
+brackets; the peak memory (the largest of the rounds) is printed beside its bound. Figures, not a
+test: nothing here passes or fails.
 
-Usage: sequence_bench.py BIN_DIR [FRAMES] [FOLDER]   (BIN_DIR holds kvtool and libkvcore.so; FOLDER
-defaults to /dev/shm; it needs room for the recording and one output, about 8 GB for 1,000 frames)
+Usage: sequence_bench.py BIN_DIR [FRAMES] [FOLDER ...]   (BIN_DIR holds kvtool and libkvcore.so; the
+folders default to /dev/shm and BIN_DIR's parent; each needs room for the recording and one output,
+about 8 GB for 1,000 frames). Run under taskset to see a machine of fewer cores.
 """
 
 from __future__ import annotations
 
+import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -27,18 +33,25 @@ CAMERA = 4242
 HEIGHT, WIDTH = 1728, 2320  # variant 2, no reference columns: a raw frame is as large as its output
 FRAME = HEIGHT * WIDTH
 MAPS_PER_HANDLE = 5  # offset map, gain map (2 bytes), the offset stage's two step planes
+REPAIR_ROW = HEIGHT // 2
+THREADS = (1, 2, 4, 8, 0)  # 0: kvtool's default
+ROUNDS = 3
 
 
-def run_kvtool(kvtool: Path, recording: Path, out: Path, threads: int, environment: dict[str, str]) -> tuple[float, int]:
-    """(seconds, peak resident kB) of one run. GNU time measures the peak: a child of this process
-    would count the pages it shares with Python until it starts kvtool."""
+def run_kvtool(kvtool: Path, recording: Path, out: Path, threads: int,
+               environment: dict[str, str]) -> tuple[float, int, int]:
+    """(seconds, peak resident kB, threads kvtool ran) of one run; threads 0 runs kvtool's default.
+    GNU time measures the peak: a child of this process would count the pages it shares with Python
+    until it starts kvtool."""
     peak = out.with_name("peak.txt")
+    command = ["/usr/bin/time", "-f", "%M", "-o", str(peak), str(kvtool), "sequence", str(CAMERA), "2",
+               str(recording), str(out), "--flags", "7", "--repair-row", str(REPAIR_ROW), "--quiet", "--json"]
+    if threads != 0:
+        command += ["--threads", str(threads)]
     start = time.perf_counter()
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", str(peak), str(kvtool), "sequence", str(CAMERA), "2",
-                    str(recording), str(out), "--flags", "7", "--threads", str(threads), "--quiet"],
-                   env=environment, check=True)
+    finished = subprocess.run(command, env=environment, check=True, stdout=subprocess.PIPE, text=True)
     seconds = time.perf_counter() - start
-    return seconds, int(peak.read_text().split()[-1])
+    return seconds, int(peak.read_text().split()[-1]), int(json.loads(finished.stdout)["threads"])
 
 
 def copy(recording: Path, out: Path, frames: int, threads: int) -> float:
@@ -77,36 +90,52 @@ def prepare(work: Path, frames: int) -> Path:
     return recording
 
 
-def main() -> None:
-    bin_dir = Path(sys.argv[1]).resolve()
-    frames = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
-    folder = Path(sys.argv[3]) if len(sys.argv) > 3 else Path("/dev/shm")
+def spread(rates: list[float]) -> str:
+    return f"{statistics.median(rates):.1f} ({min(rates):.0f}-{max(rates):.0f})"
+
+
+def bench_folder(bin_dir: Path, frames: int, folder: Path) -> None:
     with tempfile.TemporaryDirectory(dir=folder, prefix="kvseq-") as work_name:
         work = Path(work_name)
         recording = prepare(work, frames)
         environment = dict(os.environ, ZORCOMMON=str(work))
         out = work / "out.tif"
-        print(f"\n== kvtool sequence: {frames} frames of {WIDTH}x{HEIGHT}, flags 7, {folder} to {folder}")
-        print(f"{'threads':>7} {'frames/s':>9} {'vs 1 thread':>11} {'copy frames/s':>13} {'time / copy':>11} "
+        rates: dict[int, list[float]] = {t: [] for t in THREADS}
+        copies: dict[int, list[float]] = {t: [] for t in THREADS}
+        peaks = dict.fromkeys(THREADS, 0)
+        ran = dict.fromkeys(THREADS, 0)
+        for _ in range(ROUNDS):  # interleaved: every setting sees the shared machine in turn
+            for threads in THREADS:
+                seconds, kilobytes, ran[threads] = run_kvtool(bin_dir / "kvtool", recording, out, threads,
+                                                              environment)
+                out.unlink()
+                copied = copy(recording, out, frames, ran[threads])
+                out.unlink()
+                rates[threads].append(frames / seconds)
+                copies[threads].append(frames / copied)
+                peaks[threads] = max(peaks[threads], kilobytes)
+        print(f"\n== kvtool sequence: {frames} frames of {WIDTH}x{HEIGHT}, flags 7, repair row {REPAIR_ROW}, "
+              f"{folder} to {folder} ({os.statvfs(folder).f_bsize} B blocks), {len(os.sched_getaffinity(0))} CPUs "
+              f"allowed, load average {os.getloadavg()[0]:.1f}; medians of {ROUNDS} interleaved rounds "
+              f"(slowest-fastest)")
+        print(f"{'threads':>9} {'frames/s':>17} {'vs best':>8} {'copy frames/s':>17} {'time / copy':>11} "
               f"{'peak MB':>8} {'bound MB':>9}")
-        one = None
-        # Four threads on a machine of two cores show the memory bound, not a speed.
-        for threads in (1, 2, 4):
-            best_run, best_copy, peak = None, None, 0
-            for _ in range(3):  # the fastest of three: the machine is shared
-                seconds, kilobytes = run_kvtool(bin_dir / "kvtool", recording, out, threads, environment)
-                out.unlink()
-                copied = copy(recording, out, frames, threads)
-                out.unlink()
-                best_run = seconds if best_run is None else min(best_run, seconds)
-                best_copy = copied if best_copy is None else min(best_copy, copied)
-                peak = max(peak, kilobytes)
-            rate = frames / best_run
-            one = rate if one is None else one
+        best = max(statistics.median(rates[t]) for t in THREADS)
+        for threads in THREADS:
+            rate, copy_rate = statistics.median(rates[threads]), statistics.median(copies[threads])
             # Two frames more than threads, and each thread's handle's maps.
-            bound = (threads + 2 + threads * MAPS_PER_HANDLE) * FRAME / 1e6
-            print(f"{threads:>7} {rate:>9.1f} {rate / one:>10.2f}x {frames / best_copy:>13.1f} "
-                  f"{best_run / best_copy:>10.2f}x {peak / 1e3:>8.0f} {bound:>9.0f}")
+            bound = (ran[threads] + 2 + ran[threads] * MAPS_PER_HANDLE) * FRAME / 1e6
+            name = str(threads) if threads != 0 else f"default {ran[threads]}"
+            print(f"{name:>9} {spread(rates[threads]):>17} {rate / best:>7.2f}x {spread(copies[threads]):>17} "
+                  f"{copy_rate / rate:>10.2f}x {peaks[threads] / 1e3:>8.0f} {bound:>9.0f}")
+
+
+def main() -> None:
+    bin_dir = Path(sys.argv[1]).resolve()
+    frames = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
+    folders = [Path(f) for f in sys.argv[3:]] or [Path("/dev/shm"), bin_dir.parent]
+    for folder in folders:
+        bench_folder(bin_dir, frames, folder)
 
 
 if __name__ == "__main__":

@@ -148,6 +148,17 @@ bool OsSetEnvironment(const char* name, const char* value);
 // bytes). False when unset, empty, or it does not fit.
 bool OsEnvironmentValue(const char* name, char* buffer, size_t size);
 
+// Zeroed memory for a large buffer (the correction's maps, the export's frames), on the system's
+// 2 MB pages where it gives them, so that streaming through it takes fewer translation misses:
+// Linux aligns a buffer of 2 MB or more to 2 MB and asks for transparent huge pages
+// (madvise(MADV_HUGEPAGE); where they are off, it gets ordinary pages); Windows takes large pages
+// only when the process already holds the privilege to lock memory (SeLockMemoryPrivilege), and
+// otherwise ordinary pages as before. Null when there is no memory.
+void* OsAllocateLarge(size_t bytes);
+
+// Frees what OsAllocateLarge gave for the same number of bytes; null does nothing.
+void OsFreeLarge(void* memory, size_t bytes);
+
 // True when the stream is a terminal (progress is shown there, never into files and pipes).
 bool OsIsTerminal(std::FILE* stream);
 

@@ -185,7 +185,9 @@ KV_ALWAYS_INLINE void CorrectOffsetRows(const KvCorrectionJob& job)
         const size_t mapRow = size_t(r) * job.mapStride;
         const bool stepped = job.offsetStepsLow != nullptr;
         const uint8_t* stepsLow = stepped ? job.offsetStepsLow + mapRow : nullptr;
-        const uint8_t* stepsHigh = stepped ? job.offsetStepsHigh + mapRow : nullptr;
+        // A row whose offsets all lie below 128 has no high step byte but 1: no plane to read.
+        const bool highRow = stepped && (job.offsetRowsReach128 == nullptr || job.offsetRowsReach128[r] != 0);
+        const uint8_t* stepsHigh = highRow ? job.offsetStepsHigh + mapRow : nullptr;
         if (job.offsetMap == nullptr) {
             std::memcpy(dst, src, w);
             if (job.shift != 0)

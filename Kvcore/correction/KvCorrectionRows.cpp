@@ -62,6 +62,17 @@ void KvDeriveOffsetSteps(const uint8_t* offsets, uint8_t* stepsLow, uint8_t* ste
     }
 }
 
+void KvFlagOffsetRowsReaching128(const uint8_t* offsets, uint32_t width, uint32_t rows, uint8_t* flags)
+{
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* row = offsets + size_t(r) * width;
+        uint8_t any = 0;
+        for (uint32_t k = 0; k < width; ++k)
+            any |= row[k];
+        flags[r] = uint8_t(any >> 7);
+    }
+}
+
 void KvCorrectRowsWith(KvRowsCopy copy, const KvCorrectionJob& job)
 {
 #if defined(KV_HAVE_VECTOR_COPIES)
@@ -98,6 +109,8 @@ KvCorrectionJob KvJobRows(const KvCorrectionJob& job, uint32_t first, uint32_t c
         rows.offsetMap = job.offsetMap + mapStart;
     if (job.gainMap != nullptr)
         rows.gainMap = job.gainMap + mapStart;
+    if (job.offsetRowsReach128 != nullptr)
+        rows.offsetRowsReach128 = job.offsetRowsReach128 + first;
     if (job.offsetStepsLow != nullptr) {
         rows.offsetStepsLow = job.offsetStepsLow + mapStart;
         rows.offsetStepsHigh = job.offsetStepsHigh + mapStart;

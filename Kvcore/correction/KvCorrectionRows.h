@@ -31,6 +31,11 @@ struct KvCorrectionJob {
     // A copy shifts each row as it stores it, or right after correcting it, while the row is still
     // in the processor's cache.
     int32_t shift;
+    // With the step planes: per map row from the window's top, 1 when some offset of the sensor
+    // row is 128 or more, else 0 (then every high step byte of the row is 1, and the AVX2 copy
+    // reads no high plane for it). Made when the map changes. Null: the high plane is read for
+    // every row.
+    const uint8_t* offsetRowsReach128 = nullptr;
 };
 
 // For each offset o the step ceil(65536 / (256 - o)), 65535 for o = 255, split into its low and
@@ -53,6 +58,9 @@ void KvCorrectRowsWith(KvRowsCopy copy, const KvCorrectionJob& job); // copy mus
 
 // Adds shift (-255..255) to every pixel, clamped to 0..255.
 void KvShiftPixels(uint8_t* pixels, size_t count, int shift);
+
+// The per-row flags of offsetRowsReach128 for a map of `rows` rows of `width` offsets.
+void KvFlagOffsetRowsReaching128(const uint8_t* offsets, uint32_t width, uint32_t rows, uint8_t* flags);
 
 // Rows first to first + count - 1 of a job, as a job of their own.
 KvCorrectionJob KvJobRows(const KvCorrectionJob& job, uint32_t first, uint32_t count);

@@ -261,11 +261,10 @@ struct Avx2Rows {
                 const __m256i offsets = Load32(offset + c);
                 const __m256i differences = _mm256_subs_epu8(Load32(src + c), offsets);
                 // Below offset 128 every step lies in 256..509, high byte 1: a camera's dark
-                // offsets are small, so the high plane is read only for blocks that need it.
+                // offsets are small, so the high plane is read only for rows that need it (a flag
+                // per row made with the map, in place of a test of every block's offsets).
                 const __m256i low = Load32(stepsLow + c);
-                __m256i high = _mm256_set1_epi8(1);
-                if (_mm256_movemask_epi8(offsets) != 0)
-                    high = Load32(stepsHigh + c);
+                const __m256i high = stepsHigh != nullptr ? Load32(stepsHigh + c) : _mm256_set1_epi8(1);
                 if constexpr (kGain)
                     store.Store(dst + c,
                                 _mm256_packus_epi16(OffsetGain16<false>(differences, offsets, low, high, gain + c),

@@ -2,6 +2,7 @@
 
 #include "KvCalibrationStore.h"
 #include "KvCorrectionRows.h"
+#include "OsPlatform.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -58,12 +59,15 @@ CImageCorrection::~CImageCorrection()
 
 void CImageCorrection::ReleaseMaps()
 {
-    std::free(offsetMap);
-    std::free(gainMap);
-    std::free(m_offsetSteps);
+    // The sizes the maps were made with: the geometry may have changed since.
+    const size_t pixels = m_mapPixels;
+    OsFreeLarge(offsetMap, pixels);
+    OsFreeLarge(gainMap, pixels * sizeof(uint16_t));
+    OsFreeLarge(m_offsetSteps, StepBytes());
     offsetMap = nullptr;
     gainMap = nullptr;
     m_offsetSteps = nullptr;
+    m_mapPixels = 0;
 }
 
 // A zeroed offset map, and for variants 1 and 2 its derived steps. False when either cannot be
@@ -71,13 +75,14 @@ void CImageCorrection::ReleaseMaps()
 bool CImageCorrection::AllocateOffsetMap()
 {
     const size_t pixels = size_t(width) * height;
+    m_mapPixels = pixels; // the geometry stays until Open, which releases the maps first
     // Only the AVX2 copy reads derived steps; the others divide (plain) or look them up.
     const bool stepped = referenceColumns == 0 && KvRowsCopyInUse() == KvRowsCopy::Avx2;
-    offsetMap = static_cast<uint8_t*>(std::calloc(pixels, 1));
+    offsetMap = static_cast<uint8_t*>(OsAllocateLarge(pixels));
     if (offsetMap != nullptr && stepped)
-        m_offsetSteps = static_cast<uint8_t*>(std::malloc(pixels * 2));
+        m_offsetSteps = static_cast<uint8_t*>(OsAllocateLarge(StepBytes()));
     if (offsetMap == nullptr || (stepped && m_offsetSteps == nullptr)) {
-        std::free(offsetMap);
+        OsFreeLarge(offsetMap, pixels);
         offsetMap = nullptr;
         return false;
     }
@@ -87,12 +92,16 @@ bool CImageCorrection::AllocateOffsetMap()
 
 void CImageCorrection::OffsetMapChanged()
 {
-    if (offsetMap != nullptr && m_offsetSteps != nullptr)
-        KvDeriveOffsetSteps(offsetMap, m_offsetSteps, m_offsetSteps + size_t(width) * height, size_t(width) * height);
+    if (offsetMap != nullptr && m_offsetSteps != nullptr) {
+        const size_t pixels = size_t(width) * height;
+        KvDeriveOffsetSteps(offsetMap, m_offsetSteps, m_offsetSteps + pixels, pixels);
+        KvFlagOffsetRowsReaching128(offsetMap, width, height, m_offsetSteps + 2 * pixels);
+    }
 }
 
 KvStatus CImageCorrection::Open(uint32_t number, int32_t variant)
 {
+    ReleaseMaps(); // an object opened again starts without the maps of its last geometry
     const SensorGeometry geometry = GeometryOfVariant(variant);
     cameraNumber = number;
     sensorVariant = variant;
@@ -107,7 +116,7 @@ KvStatus CImageCorrection::Open(uint32_t number, int32_t variant)
         return KV_SUCCESS; // no maps: corrections without the file's maps
     const size_t pixels = size_t(width) * height;
     const bool offsetAllocated = AllocateOffsetMap();
-    gainMap = static_cast<uint16_t*>(std::calloc(pixels, sizeof(uint16_t)));
+    gainMap = static_cast<uint16_t*>(OsAllocateLarge(pixels * sizeof(uint16_t)));
     loadedOffsetIndex = KV_NO_MAP_INDEX;
     loadedGainIndex = KV_NO_MAP_INDEX;
     if (!offsetAllocated || gainMap == nullptr) {
@@ -183,6 +192,7 @@ KvStatus CImageCorrection::CorrectData(const KvCorrectionRequest& q)
     const bool stepped = offsetStage && m_offsetSteps != nullptr;
     job.offsetStepsLow = stepped ? m_offsetSteps + mapStart : nullptr;
     job.offsetStepsHigh = stepped ? m_offsetSteps + size_t(width) * height + mapStart : nullptr;
+    job.offsetRowsReach128 = stepped ? m_offsetSteps + 2 * size_t(width) * height + q.roiTop : nullptr;
     job.shift = 0;
     if (sensorClass == 2)
         CorrectWithRowStage(job, q.repairRow, (q.flags & KV_CORRECT_REPAIR_ROW) != 0, q.lowerRowsOffset);

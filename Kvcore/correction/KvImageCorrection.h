@@ -63,9 +63,12 @@ public:
 private:
     void UseOffsetItem(uint32_t index);
     bool AllocateOffsetMap();
+    size_t m_mapPixels = 0;    // the pixels the maps were allocated for (OsAllocateLarge)
     CReferenceSlopes m_slopes; // variant 3: row references without a division per pixel
-    uint8_t* m_offsetSteps =
-        nullptr; // variants 1 and 2 on the AVX2 copy: KvDeriveOffsetSteps of offsetMap, low plane then high
+    // Variants 1 and 2 on the AVX2 copy: KvDeriveOffsetSteps of offsetMap, low plane then high, then
+    // a byte per row: KvFlagOffsetRowsReaching128.
+    uint8_t* m_offsetSteps = nullptr;
+    size_t StepBytes() const { return m_mapPixels * 2 + height; }
     void UseGainItem(uint32_t index);
 };
 

@@ -255,3 +255,25 @@ TEST_F(Directories, EachDirectoryFitsABufferOfExactlyItsLengthAndNoLess)
 }
 
 } // namespace
+
+// Large buffers: zeroed, writable to their last byte, and from one huge page on aligned to 2 MB,
+// which the kernel needs to back them with huge pages; sizes on either side of the page and of
+// its multiples, as the maps and frames of the three sensors have.
+TEST(LargeBuffers, AreZeroedWritableAndAlignedFromOneHugePageOn)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    for (size_t bytes : {size_t(0), size_t(1), size_t(1280) * 1024, kHugePage - 1, kHugePage, kHugePage + 1,
+                         size_t(2320) * 1728, size_t(2320) * 1728 * 2}) {
+        auto* memory = static_cast<uint8_t*>(OsAllocateLarge(bytes));
+        ASSERT_NE(nullptr, memory) << bytes;
+        if (bytes >= kHugePage)
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(memory) % kHugePage) << bytes;
+        EXPECT_TRUE(std::all_of(memory, memory + bytes, [](uint8_t b) { return b == 0; })) << bytes;
+        if (bytes != 0) {
+            std::memset(memory, 0xA5, bytes);
+            EXPECT_EQ(0xA5, memory[bytes - 1]);
+        }
+        OsFreeLarge(memory, bytes);
+    }
+    OsFreeLarge(nullptr, kHugePage);
+}

@@ -110,6 +110,8 @@ OUTPUTS = [
     pytest.param("out.tiff", ["--format", "bigtiff", "--threads", "1"], tiff_frames, True, True, id="bigtiff-from-folder"),
     pytest.param("out.raw", [], raw_frames, False, False, id="raw"),
     pytest.param("frames", ["--threads", "2"], png_frames, False, True, id="png-from-folder"),
+    pytest.param("frames", ["--png-level", "9", "--threads", "4"], png_frames, False, False, id="png-level-9"),
+    pytest.param("frames", ["--png-level", "1"], png_frames, False, False, id="png-level-1"),
 ]
 
 
@@ -132,6 +134,34 @@ def test_every_frame_equals_the_frame_corrected_alone(kit: Any, kvtool: Any, fol
     Has("offset map 1, gain map 0 of ").check(result, kit)
     assert read(out, big) == expected
     assert not list(folders.work.glob("*.part")), "a temporary name was left"
+
+
+# processors the export may run on, options, the threads it runs
+THREADS = [
+    pytest.param(1, [], 1, id="one-processor"),
+    pytest.param(3, [], 2, id="default-two"),
+    pytest.param(1, ["--threads", "3"], 3, id="asked-for"),
+]
+
+
+@pytest.mark.parametrize("processors, options, threads", THREADS)
+def test_the_default_threads_follow_the_processors_allowed(kit: Any, kvtool: Any, folders: Any, recording: Path,
+                                                           processors: int, options: list[str],
+                                                           threads: int) -> None:
+    """The default is at most the processors of the process's affinity (taskset, a container's
+    limit), never the machine's count; the child inherits this thread's affinity."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < processors:
+        pytest.skip(f"{processors} processors are needed, {len(allowed)} are allowed")
+    os.sched_setaffinity(0, allowed[:processors])
+    try:
+        result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(folders.work / "out.tif"),
+                        *CORRECTION, *options, "--json")
+    finally:
+        os.sched_setaffinity(0, allowed)
+    assert result.code == 0, result.text
+    Json({"threads": threads, "framesWritten": FRAMES}).check(result, kit)
+    assert tiff_frames(folders.work / "out.tif", False) == reference(kit, kvtool, folders, recording)
 
 
 def test_a_range_of_frames(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
@@ -178,6 +208,9 @@ REFUSALS = [
     ("{work}out.tif --window " + WINDOW + " --frames 2:4", 1, "frames are numbered 0 to 3"),
     ("{work}out.tif --window " + WINDOW + " --gain-index 3", 1, "holds no gain map 3"),
     ("{work}missing{sep}out.tif --window " + WINDOW, 1, "cannot write "),
+    ("{work}pngs --png-level 0 --window " + WINDOW, 2, "--png-level takes zlib's level from 1"),
+    ("{work}pngs --png-level 10 --window " + WINDOW, 2, "--png-level takes zlib's level from 1"),
+    ("{work}out.tif --png-level 9 --window " + WINDOW, 2, "--png-level applies to PNG files only"),
     # The PNG files go into a folder of their own, never among someone's files.
     ("{work} --format png --window " + WINDOW, 1, "exists and is not an empty folder"),
 ]

@@ -66,20 +66,21 @@ const Subcommand kSubcommands[] = {
      KV_TOOL_CORRECTION_OPTIONS, KV_TOOL_CORRECTION_SWITCHES},
     {"sequence", KvToolSequence,
      "kvtool sequence CAMERA VARIANT RAW OUT [--format tiff|bigtiff|raw|png] [--frames FIRST:LAST]\n"
-     "       [--threads N] [--quiet] [the options of correct]",
+     "       [--threads N] [--png-level N] [--quiet] [the options of correct]",
      "Corrects a recording and writes it out. RAW is one file of raw frames back to back (each in the\n"
      "layout correct takes) or a folder of single-frame raw files, taken in name order. OUT is a TIFF\n"
      "stack (.tif, .tiff) that ImageJ/Fiji and tifffile open as one stack (past 4 GiB one directory\n"
      "and the frames contiguous, as ImageJ writes large stacks), a BigTIFF of one page per frame with\n"
      "--format bigtiff, raw frames back to back (.raw) with the sidecar OUT.json, or a folder of one\n"
-     "PNG file per frame (a name without extension); --format overrides the name.\n"
-     "--frames FIRST:LAST (from 0, both included; FIRST: to the end), --threads N (default: the\n"
-     "processor's cores). The output is written as OUT.part and renamed when complete. A recording\n"
+     "PNG file per frame (a name without extension); --format overrides the name. PNG files are\n"
+     "written fast by default; --png-level 1 to 9 (zlib's level) for smaller files of quiet frames.\n"
+     "--frames FIRST:LAST (from 0, both included; FIRST: to the end), --threads N (default: 2, or 1\n"
+     "on one processor). The output is written as OUT.part and renamed when complete. A recording\n"
      "whose last frame is cut short gets its whole frames written and the short one named (exit 1).\n"
      "Ctrl-C stops within a frame and keeps the frames written, complete, as OUT.part (exit 130).\n"
      "Progress on stderr when it is a terminal; a summary line at the end (--quiet: none).\n"
      "The calibration file is looked at, warned about and refused as correct does.",
-     KV_TOOL_CORRECTION_OPTIONS " format frames threads", KV_TOOL_CORRECTION_SWITCHES " quiet"},
+     KV_TOOL_CORRECTION_OPTIONS " format frames threads png-level", KV_TOOL_CORRECTION_SWITCHES " quiet"},
     {"baud", KvToolBaud, "kvtool baud [CODE]",
      "Shows the preferred baud-rate code, or checks CODE. The preference applies to one run:\n"
      "give it to other subcommands as --baud CODE. CODE is 0 (no preference) or one rate:\n"

@@ -24,6 +24,10 @@ bool KvToolRandomBytes(unsigned char* out, size_t size);
 // of ending the program, once: a second one ends it as usual.
 void KvToolCatchInterrupt(std::atomic<bool>* flag);
 
+// The processors this process may run on (its CPU affinity: `taskset`, a container's or a job
+// object's limit), at least 1; the machine's count when the system does not say.
+unsigned KvToolUsableProcessors();
+
 // Writes size bytes at offset of an open file, from any thread at the same time as other such
 // writes (the stream's own position and buffer are not used). False with the system's reason.
 bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t size, std::string* reason);

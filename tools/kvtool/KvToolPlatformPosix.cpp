@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <thread>
+
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -28,6 +31,18 @@ bool KvToolRandomBytes(unsigned char* out, size_t size)
     bool filled = std::fread(out, 1, size, source) == size;
     std::fclose(source);
     return filled;
+}
+
+unsigned KvToolUsableProcessors()
+{
+    // A fixed set covers 1,024 processors; on a larger machine the call fails and the machine's
+    // count stands in.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return unsigned(CPU_COUNT(&allowed));
+    const unsigned machine = std::thread::hardware_concurrency();
+    return machine != 0 ? machine : 1;
 }
 
 namespace {

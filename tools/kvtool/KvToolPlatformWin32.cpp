@@ -47,6 +47,21 @@ void KvToolCatchInterrupt(std::atomic<bool>* flag)
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
+unsigned KvToolUsableProcessors()
+{
+    // The mask covers the process's processor group (64 processors at most).
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1)
+            ++count;
+        return count;
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors != 0 ? unsigned(info.dwNumberOfProcessors) : 1;
+}
+
 namespace {
 
 // The system's words for the last error, without the closing full stop.

@@ -130,6 +130,10 @@ int KvToolSequence(const KvToolOptions& options)
     if (KvToolFlag(options, "threads", &text) && (!KvToolParseU32(text, &threads) || threads == 0 || threads > 256))
         return KvToolError(kExitUsage, "--threads takes a number from 1 to 256");
     request.threads = threads;
+    uint32_t pngLevel = 0;
+    if (KvToolFlag(options, "png-level", &text) && (!KvToolParseU32(text, &pngLevel) || pngLevel < 1 || pngLevel > 9))
+        return KvToolError(kExitUsage, "--png-level takes zlib's level from 1 (fastest) to 9 (smallest)");
+    request.pngLevel = int(pngLevel);
     bool quiet = KvToolFlag(options, "quiet", &text);
 
     static std::atomic<bool> interrupted{false};

@@ -7,7 +7,9 @@
 #include "KvReferenceSlopes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,6 +60,26 @@ protected:
         image.loadedGainIndex = 0;
     }
 };
+
+// The test program runs once per copy of the kernels (KV_CORRECTION_COPY, see CMakeLists.txt), and
+// the exhaustive comparisons below go through the correction object, which runs the copy in use:
+// each run must really run the copy it names, or a copy would go untested without a word.
+TEST_F(ImageCorrection, TheCopyNamedByTheEnvironmentRuns)
+{
+    const char* named = std::getenv("KV_CORRECTION_COPY");
+    const std::string wanted = named != nullptr ? named : "";
+    KvRowsCopy expected = KvRowsCopyAvailable(KvRowsCopy::Avx512)
+                              ? KvRowsCopy::Avx512
+                              : (KvRowsCopyAvailable(KvRowsCopy::Avx2) ? KvRowsCopy::Avx2 : KvRowsCopy::Plain);
+    if (wanted == "plain")
+        expected = KvRowsCopy::Plain;
+    if (wanted == "avx2") {
+        if (!KvRowsCopyAvailable(KvRowsCopy::Avx2))
+            GTEST_SKIP() << "the processor has no AVX2: the plain copy runs";
+        expected = KvRowsCopy::Avx2;
+    }
+    EXPECT_STREQ(KvRowsCopyName(expected), KvRowsCopyName(KvRowsCopyInUse())) << "KV_CORRECTION_COPY=" << wanted;
+}
 
 TEST_F(ImageCorrection, FastCorrectionMatchesTheReferenceForEveryVariantAndFlag)
 {

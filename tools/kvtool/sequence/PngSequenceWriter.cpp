@@ -17,6 +17,8 @@ namespace {
 
 class PngSequenceWriter : public KvSequenceWriter {
 public:
+    explicit PngSequenceWriter(int level) : m_encoding(level != 0 ? PngEncodingOfLevel(level) : PngEncoding()) {}
+
     bool Begin(const std::string& output, uint64_t frames, uint32_t width, uint32_t height, const KvSequenceDescription&,
                std::string* error) override
     {
@@ -46,7 +48,7 @@ public:
     {
         std::string path = FramePath(index);
         std::string reason;
-        if (!WriteGreyPng(path, pixels, m_width, m_height, &reason)) {
+        if (!WriteGreyPng(path, pixels, m_width, m_height, &reason, m_encoding)) {
             KvSequenceRemove(path);
             *error = "cannot write " + path + ": " + reason;
             return false;
@@ -92,6 +94,7 @@ private:
     }
 
     std::string m_output, m_folder;
+    const PngEncoding m_encoding;
     uint32_t m_width = 0, m_height = 0;
     uint64_t m_frames = 0; // frames the run may write
     std::atomic<uint64_t> m_bytes{0};
@@ -100,7 +103,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<KvSequenceWriter> KvMakePngSequenceWriter()
+std::unique_ptr<KvSequenceWriter> KvMakePngSequenceWriter(int level)
 {
-    return std::make_unique<PngSequenceWriter>();
+    return std::make_unique<PngSequenceWriter>(level);
 }

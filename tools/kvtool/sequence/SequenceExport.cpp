@@ -7,6 +7,7 @@
 
 #include "KvToolCalibrationPlan.h"
 #include "KvToolPlatform.h"
+#include "OsPlatform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,8 +17,26 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
+
+// Writers one output file takes before they wait on each other: every write into a file takes
+// the file's lock, and on tmpfs and ext4 making its new pages happens under it. Measured with
+// 4 MB frames (docs/performance.md): a third writer adds nothing, and more spend their time
+// spinning on the lock. Threads beyond it read and correct the next frames meanwhile.
+constexpr unsigned kWritersPerFile = 2;
+
+// The threads of an export by default, at most the processors the process may use. Two, as many
+// as the output takes writers: measured on tmpfs and ext4 (docs/performance.md), a third or fourth
+// thread reading and correcting ahead made no export faster, as the writes into the one file are
+// the bound, and each further thread costs a frame and a correction handle's maps.
+constexpr unsigned kDefaultThreads = 2;
+
+unsigned DefaultThreads()
+{
+    return std::min(kDefaultThreads, KvToolUsableProcessors());
+}
 
 bool EndsWith(const std::string& text, const char* end)
 {
@@ -45,15 +64,42 @@ bool FormatOfName(const std::string& output, KvSequenceFormat* format)
     return true;
 }
 
-std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format)
+std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format, int pngLevel)
 {
     switch (format) {
     case KvSequenceFormat::Raw: return KvMakeRawSequenceWriter();
-    case KvSequenceFormat::Png: return KvMakePngSequenceWriter();
+    case KvSequenceFormat::Png: return KvMakePngSequenceWriter(pngLevel);
     case KvSequenceFormat::BigTiff: return KvMakeTiffSequenceWriter(true);
     default: return KvMakeTiffSequenceWriter(false);
     }
 }
+
+// A frame's buffer, zeroed, on the system's large pages where it gives them (OsAllocateLarge):
+// every frame streams through it. Empty when there was no memory.
+class FrameBuffer {
+public:
+    FrameBuffer() = default;
+    explicit FrameBuffer(size_t bytes) : m_data(static_cast<uint8_t*>(OsAllocateLarge(bytes))), m_bytes(bytes) {}
+    FrameBuffer(FrameBuffer&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_bytes(std::exchange(other.m_bytes, 0))
+    {}
+    FrameBuffer& operator=(FrameBuffer&& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_bytes, other.m_bytes);
+        return *this;
+    }
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+    ~FrameBuffer() { OsFreeLarge(m_data, m_bytes); }
+
+    uint8_t* data() const { return m_data; }
+    bool empty() const { return m_data == nullptr; }
+
+private:
+    uint8_t* m_data = nullptr;
+    size_t m_bytes = 0;
+};
 
 // The frames between the workers and the calling thread, under one lock. Each worker claims the
 // next frame, reads it into a buffer, corrects it into another, gives the first back and writes
@@ -61,14 +107,15 @@ std::unique_ptr<KvSequenceWriter> MakeWriter(KvSequenceFormat format)
 // frame order, for the progress and for the count of frames a complete output holds. The buffers
 // are shared: however many workers run, the export holds at most two frames more than it has
 // workers (a worker needs two only while it corrects), so its memory stays (threads + 2) frames
-// and the correction handles' maps.
+// and the correction handles' maps. At most `writers` workers write at a time (one output file
+// takes no more without contention); the others read and correct meanwhile.
 class Pipeline {
 public:
     Pipeline(const KvSequenceRequest& request, KvSequenceInput& input, KvSequenceWriter& writer, uint64_t first,
-             uint64_t end, uint64_t rawBytes, uint64_t frameBytes, unsigned workers)
+             uint64_t end, uint64_t rawBytes, uint64_t frameBytes, unsigned workers, unsigned writers)
         : m_request(request), m_input(input), m_writer(writer), m_first(first),
           m_bufferBytes(std::max(rawBytes, frameBytes)), m_buffersLeft(std::min(2 * workers, workers + 2)),
-          m_next(first), m_end(end)
+          m_writersLeft(writers), m_next(first), m_end(end)
     {}
 
     void Work(KvImageHandle handle)
@@ -98,7 +145,11 @@ public:
             if (status != KV_SUCCESS)
                 return Fail("the correction of frame " + std::to_string(index) +
                             " failed: " + KvToolStatusText(status));
-            if (!m_writer.WriteFrame(index - m_first, corrected.data(), &error))
+            if (!TakeWriter())
+                return;
+            const bool written = m_writer.WriteFrame(index - m_first, corrected.data(), &error);
+            GiveWriter();
+            if (!written)
                 return Fail(error);
             GiveBuffer(std::move(corrected));
             std::lock_guard<std::mutex> hold(m_lock);
@@ -138,7 +189,7 @@ public:
     }
 
 private:
-    using Buffer = std::vector<uint8_t>;
+    using Buffer = FrameBuffer;
 
     // A frame's buffer, made while fewer than the export's number exist and otherwise waited for
     // (every worker holding one gives it back before it waits for another); empty when the run
@@ -156,18 +207,34 @@ private:
         }
         --m_buffersLeft;
         hold.unlock();
-        try {
-            return Buffer(static_cast<size_t>(m_bufferBytes));
-        } catch (const std::bad_alloc&) {
+        Buffer buffer(static_cast<size_t>(m_bufferBytes));
+        if (buffer.empty())
             Fail("no memory for a frame");
-            return {};
-        }
+        return buffer;
     }
 
     void GiveBuffer(Buffer buffer)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_free.push_back(std::move(buffer));
+        m_changed.notify_all();
+    }
+
+    // A writer's turn, waited for while the output has its writers; false when the run stopped.
+    bool TakeWriter()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return m_stop || m_writersLeft > 0; });
+        if (m_stop)
+            return false;
+        --m_writersLeft;
+        return true;
+    }
+
+    void GiveWriter()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_writersLeft;
         m_changed.notify_all();
     }
 
@@ -178,6 +245,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     unsigned m_buffersLeft;     // buffers that may still be made
+    unsigned m_writersLeft;     // workers that may start a write now
     std::vector<Buffer> m_free; // buffers made and not in use
     uint64_t m_next, m_end;
     std::set<uint64_t> m_done; // frames written that the calling thread has not yet counted
@@ -253,6 +321,9 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
         return Refuse(result, kExitUsage,
                       "cannot tell the output's format from its name " + r.output +
                           ": name it .tif, .tiff or .raw, give a folder for PNG files, or give --format");
+    if (r.pngLevel != 0 && result.format != KvSequenceFormat::Png)
+        return Refuse(result, kExitUsage, "--png-level applies to PNG files only, and the output is " +
+                                              std::string(KvSequenceFormatName(result.format)));
     if (r.lastFrame >= 0 && r.firstFrame > static_cast<uint64_t>(r.lastFrame))
         return Refuse(result, kExitUsage, "the first frame comes after the last");
 
@@ -288,7 +359,7 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     result.applied = KvToolAppliedText(plan, c);
     result.calibrated = plan.calibrated;
 
-    unsigned threads = r.threads != 0 ? r.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = r.threads != 0 ? r.threads : DefaultThreads();
     threads = static_cast<unsigned>(std::min<uint64_t>(threads, result.framesTotal));
     result.threads = threads;
     Handles handles;
@@ -306,14 +377,16 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     std::string absolute = KvToolAbsolutePath(r.input);
     if (!absolute.empty())
         description.source = absolute;
-    std::unique_ptr<KvSequenceWriter> writer = MakeWriter(result.format);
+    std::unique_ptr<KvSequenceWriter> writer = MakeWriter(result.format, r.pngLevel);
     if (!writer->Begin(r.output, result.framesTotal, c.width, c.height, description, &error)) {
         writer->Discard();
         return Refuse(result, kExitFailure, error);
     }
 
     result.started = true;
-    Pipeline pipeline(r, input, *writer, first, end, rawBytes, frameBytes, threads);
+    // PNG files are one per frame, and their compression is most of a write: every worker writes.
+    const unsigned writers = result.format == KvSequenceFormat::Png ? threads : std::min(threads, kWritersPerFile);
+    Pipeline pipeline(r, input, *writer, first, end, rawBytes, frameBytes, threads, writers);
     std::vector<std::thread> workers;
     try {
         for (KvImageHandle handle : handles.list)

@@ -38,7 +38,8 @@ struct KvSequenceRequest {
     KvSequenceFormat format = KvSequenceFormat::Auto;
     uint64_t firstFrame = 0;
     int64_t lastFrame = -1; // included; -1: the recording's last frame
-    unsigned threads = 0;   // correction threads; 0: the processor's cores
+    unsigned threads = 0;   // correction threads; 0: the default (2, at most the processors allowed)
+    int pngLevel = 0;       // PNG files: zlib's level 1 to 9; 0: the writer's fast default
 };
 
 struct KvSequenceProgress {

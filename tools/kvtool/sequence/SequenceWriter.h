@@ -48,7 +48,8 @@ public:
 std::unique_ptr<KvSequenceWriter> KvMakeTiffSequenceWriter(bool big);
 // Frames back to back in OUT, described by the JSON sidecar OUT.json.
 std::unique_ptr<KvSequenceWriter> KvMakeRawSequenceWriter();
-// A folder OUT of one PNG file per frame, frame_000000.png on.
-std::unique_ptr<KvSequenceWriter> KvMakePngSequenceWriter();
+// A folder OUT of one PNG file per frame, frame_000000.png on; level: zlib's level 1 to 9 (smaller
+// files, slower), 0 the PNG writer's fast default.
+std::unique_ptr<KvSequenceWriter> KvMakePngSequenceWriter(int level);
 
 #endif

@@ -417,13 +417,14 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
         }
     }
     if (error.empty()) {
-        // A camera that comes back on another port needs that port, and finds it empty.
+        // A camera that comes back on another port needs that port; a camera sitting there when
+        // the loss ends keeps it, and the lost camera comes back on its own port instead.
         for (uint32_t i = 0; i < portCount && error.empty(); ++i) {
             const int32_t back = ports[i].lossBackOnPort;
             if (!ports[i].present || ports[i].lossLink == SIM_LINK_CONNECTED || back < 0)
                 continue;
-            if (static_cast<uint32_t>(back) >= portCount || static_cast<uint32_t>(back) == i || ports[back].present)
-                error = "[port" + std::to_string(i) + "] loss_back_on_port must name another port without a camera";
+            if (static_cast<uint32_t>(back) >= portCount || static_cast<uint32_t>(back) == i)
+                error = "[port" + std::to_string(i) + "] loss_back_on_port must name another port of the grabber";
         }
     }
     if (!error.empty()) {

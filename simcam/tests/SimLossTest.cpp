@@ -82,6 +82,20 @@ TEST(SimLoss, MoveCarriesTheCameraWithItsState)
     uint8_t eeprom[512];
     ASSERT_EQ(SIM_OK, SimGetEeprom(2, eeprom));
     EXPECT_EQ(4711u, ClGetLe32(eeprom + CL_INFO_CAMERA_NUMBER_OFFSET)) << "the camera of port 0 moved";
+    // A camera sitting on the port a configured loss ends on keeps it; the lost one comes back home.
+    {
+        SimTestClock clock;
+        UseGrabber("[port0]\ncamera = class2\nloss = cable_pull\nloss_at_ms = 0\nloss_for_ms = 10\n"
+                   "loss_back_on_port = 1\n[port1]\ncamera = class1\n",
+                   clock);
+        EXPECT_FALSE(Answers(0));
+        clock.now += 10000;
+        EXPECT_TRUE(Answers(0));
+        EXPECT_TRUE(Answers(1));
+    }
+    UseGrabber(kThreePorts);
+    SetRegister40(0, 9);
+    ASSERT_EQ(SIM_OK, SimMoveCamera(0, 2));
     // A camera powered off and moved is powered up by the move.
     ASSERT_EQ(SIM_OK, SimSetLink(2, SIM_LINK_POWER_OFF));
     ASSERT_EQ(SIM_OK, SimMoveCamera(2, 0));
@@ -152,12 +166,10 @@ TEST(SimLoss, ConfigurationMistakesAreNamed)
         {"[port0]\nloss = unplug\n", "loss must be none, power_cycle or cable_pull"},
         {"[port0]\nloss_for_ms = 86400001\n", "loss_for_ms must be a number from 0 to 86400000"},
         {"[port0]\nloss_back_on_port = 16\n", "loss_back_on_port must be a port number from 0 to 15"},
-        {"[port0]\nloss = cable_pull\nloss_back_on_port = 1\n[port1]\n",
-         "[port0] loss_back_on_port must name another port without a camera"},
         {"[port0]\nloss = cable_pull\nloss_back_on_port = 0\n",
-         "[port0] loss_back_on_port must name another port without a camera"},
+         "[port0] loss_back_on_port must name another port of the grabber"},
         {"[port0]\nloss = cable_pull\nloss_back_on_port = 3\n[port1]\ncamera = none\n",
-         "[port0] loss_back_on_port must name another port without a camera"},
+         "[port0] loss_back_on_port must name another port of the grabber"},
         {"[device]\nkeep_loaded = yes\n", "keep_loaded must be on or off"},
     };
     for (const Case& c : cases) {

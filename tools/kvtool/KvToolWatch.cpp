@@ -75,12 +75,11 @@ public:
             KvJson line = {{"time", time}, {"key", camera.key}, {"cameraNumber", camera.number}, {"state", state}};
             for (auto item = event.begin(); item != event.end(); ++item)
                 line[item.key()] = item.value();
-            std::string dumped = line.dump(-1, ' ', false, KvJson::error_handler_t::replace);
-            std::printf("%s\n", dumped.c_str());
-        } else {
-            std::printf("%s key %u (camera %u): %s%s%s\n", time.c_str(), camera.key, camera.number, state,
-                        text.empty() ? "" : ": ", text.c_str());
+            KvToolPrintJsonLine(line);
+            return;
         }
+        std::printf("%s key %u (camera %u): %s%s%s\n", time.c_str(), camera.key, camera.number, state,
+                    text.empty() ? "" : ": ", text.c_str());
         // A watcher's lines are read as they come (a pipe, a log follower).
         std::fflush(stdout);
     }
@@ -259,8 +258,13 @@ int KvToolWatch(const KvToolOptions& options)
             Check(out, options, camera, restore, patience);
             watching += camera.state == WatchState::Present || camera.state == WatchState::Lost;
         }
-        if (!interrupted && watching == 0)
-            return KvToolError(kExitFailure, "no camera is left to watch");
+        if (!interrupted && watching == 0) {
+            // The end of the stream of lines is a line as well.
+            if (!options.json)
+                return KvToolError(kExitFailure, "no camera is left to watch");
+            KvToolPrintJsonLine(KvJson{{"error", "no camera is left to watch"}, {"exitCode", kExitFailure}});
+            return kExitFailure;
+        }
     }
     return kExitOk;
 }

@@ -11,6 +11,7 @@ import signal
 import subprocess
 import threading
 import time
+from datetime import datetime
 from pathlib import Path
 from typing import Any
 
@@ -28,24 +29,24 @@ STORED = {"Exposure": 1234, "Period": 10000, "Gain": 2, "RecordMode": 1, "SyncIn
 # the key it is restored under (None: not restored), and the key it answers under again. The
 # option "another-camera" (not kvtool's) plugs port 1's camera into port 0 while it is lost.
 LOSSES = [
-    pytest.param("loss = power_cycle\nloss_at_ms = 1500\nloss_for_ms = 1500\n", [], ["present", "lost", "back", "restored"],
+    pytest.param("loss = power_cycle\nloss_at_ms = 3000\nloss_for_ms = 1500\n", [], ["present", "lost", "back", "restored"],
                  0, 0, id="power-cycle"),
-    pytest.param("loss = cable_pull\nloss_at_ms = 1500\nloss_for_ms = 1500\n", [], ["present", "lost", "back", "restored"],
+    pytest.param("loss = cable_pull\nloss_at_ms = 3000\nloss_for_ms = 1500\n", [], ["present", "lost", "back", "restored"],
                  0, 0, id="cable-pull"),
-    pytest.param("loss = cable_pull\nloss_at_ms = 1500\nloss_for_ms = 1500\nloss_back_on_port = 2\n", [],
+    pytest.param("loss = cable_pull\nloss_at_ms = 3000\nloss_for_ms = 1500\nloss_back_on_port = 2\n", [],
                  ["present", "lost", "back", "restored"], 2, 2, id="back-on-another-port"),
-    pytest.param("loss = power_cycle\nloss_at_ms = 1500\nloss_for_ms = 1500\n", ["--no-restore"],
+    pytest.param("loss = power_cycle\nloss_at_ms = 3000\nloss_for_ms = 1500\n", ["--no-restore"],
                  ["present", "lost", "back"], None, 0, id="no-restore"),
-    pytest.param("loss = cable_pull\nloss_at_ms = 1500\nloss_for_ms = 1500\nloss_back_on_port = 2\n", ["--no-restore"],
+    pytest.param("loss = cable_pull\nloss_at_ms = 3000\nloss_for_ms = 1500\nloss_back_on_port = 2\n", ["--no-restore"],
                  ["present", "lost", "back", "moved"], None, 2, id="no-restore-moved"),
     # Lost for good; the class-1 camera of port 1 is plugged into port 0 meanwhile: another camera
     # number, never taken for the lost one.
-    pytest.param("loss = cable_pull\nloss_at_ms = 1500\n", ["--patience", "2", "another-camera"], ["present", "lost", "gave-up"],
+    pytest.param("loss = cable_pull\nloss_at_ms = 3000\n", ["--patience", "2", "another-camera"], ["present", "lost", "gave-up"],
                  None, None, id="another-camera-on-its-port"),
-    pytest.param("loss = power_cycle\nloss_at_ms = 1500\n", ["--patience", "1.5"], ["present", "lost", "gave-up"], None,
+    pytest.param("loss = power_cycle\nloss_at_ms = 3000\n", ["--patience", "1.5"], ["present", "lost", "gave-up"], None,
                  None, id="outlasts-patience"),
 ]
-OTHER_CAMERA_ON_PORT_0 = "[port1]\ncamera = class1\nloss = cable_pull\nloss_at_ms = 1800\nloss_for_ms = 100\n" \
+OTHER_CAMERA_ON_PORT_0 = "[port1]\ncamera = class1\nloss = cable_pull\nloss_at_ms = 3300\nloss_for_ms = 100\n" \
                          "loss_back_on_port = 0\n[port2]\ncamera = none\n"
 
 
@@ -124,6 +125,11 @@ def test_a_lost_camera(kit: Any, kvtool: Any, folders: Any, loss: str, options: 
     assert all(e["cameraNumber"] == 200001 for e in events)
     lost = events[1]
     assert lost["reason"] == "no answer"
+    if states[-1] == "gave-up":
+        # Given up once the patience is over, not before.
+        patience = float(options[options.index("--patience") + 1])
+        waited = datetime.fromisoformat(events[2]["time"][:-1]) - datetime.fromisoformat(lost["time"][:-1])
+        assert patience <= waited.total_seconds() <= patience + 10, events
     assert code == (1 if states[-1] in ("gave-up", "moved") else 0), stderr
     if states[-1] == "gave-up":
         return

@@ -25,6 +25,10 @@ public:
     // Back to the configured state; logs and counters cleared.
     void Reset();
 
+    // The camera now sits on another port (its trace lines name that port).
+    void MoveTo(uint32_t portIndex) { index_ = portIndex; }
+    uint32_t Number() const { return config_.cameraNumber; }
+
     // The replies queued since the last call, one entry per answer.
     std::vector<std::vector<uint8_t>> TakeReplies();
 

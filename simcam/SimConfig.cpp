@@ -225,6 +225,35 @@ std::string ApplyPortKey(SimCameraConfig& camera, const std::string& key, const 
         if (!number(1000000))
             return "busy_polls must be a number from 0 to 1000000";
         camera.busyPolls = n;
+    } else if (key == "loss") {
+        std::string kind = Lower(value);
+        if (kind == "power_cycle")
+            camera.lossLink = SIM_LINK_POWER_OFF;
+        else if (kind == "cable_pull")
+            camera.lossLink = SIM_LINK_UNPLUGGED;
+        else if (kind == "none")
+            camera.lossLink = SIM_LINK_CONNECTED;
+        else
+            return "loss must be none, power_cycle or cable_pull";
+    } else if (key == "loss_after_frames") {
+        if (!number(UINT32_MAX))
+            return "loss_after_frames must be a number";
+        camera.lossAfterFrames = n;
+        camera.lossByFrames = true;
+    } else if (key == "loss_at_ms" || key == "loss_for_ms") {
+        // A day: longer than any test or demonstration waits for a camera.
+        if (!number(86400000))
+            return key + " must be a number from 0 to 86400000";
+        if (key == "loss_at_ms") {
+            camera.lossAtMs = n;
+            camera.lossByFrames = false;
+        } else {
+            camera.lossForMs = n;
+        }
+    } else if (key == "loss_back_on_port") {
+        if (!number(SIM_MAX_PORTS - 1))
+            return "loss_back_on_port must be a port number from 0 to 15";
+        camera.lossBackOnPort = static_cast<int32_t>(n);
     } else if (key == "faults") {
         if (!ParseFaults(value, &camera.faults))
             return "faults must be a comma list of init_fails, null_reference, no_answer, write_timeout, "
@@ -337,6 +366,12 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
                             config.timing.latencyMs = n;
                         else
                             config.timing.chunkGapMs = n;
+                    } else if (key == "keep_loaded") {
+                        std::string flag = Lower(value);
+                        if (flag == "on" || flag == "off")
+                            config.keepLoaded = flag == "on";
+                        else
+                            problem = "keep_loaded must be on or off";
                     } else if (key == "reply_chunk_bytes") {
                         if (ParseNumber(value, 65535, &n))
                             config.timing.chunkBytes = n;
@@ -379,6 +414,17 @@ SimConfigResult SimParseConfig(const std::string& text, const std::string& fileN
                 error = "[port" + std::to_string(i) + "] lies beyond ports = " + std::to_string(portCount);
                 break;
             }
+        }
+    }
+    if (error.empty()) {
+        // A camera that comes back on another port needs that port; a camera sitting there when
+        // the loss ends keeps it, and the lost camera comes back on its own port instead.
+        for (uint32_t i = 0; i < portCount && error.empty(); ++i) {
+            const int32_t back = ports[i].lossBackOnPort;
+            if (!ports[i].present || ports[i].lossLink == SIM_LINK_CONNECTED || back < 0)
+                continue;
+            if (static_cast<uint32_t>(back) >= portCount || static_cast<uint32_t>(back) == i)
+                error = "[port" + std::to_string(i) + "] loss_back_on_port must name another port of the grabber";
         }
     }
     if (!error.empty()) {

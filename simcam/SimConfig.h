@@ -30,6 +30,16 @@ struct SimCameraConfig {
     uint32_t busyPolls = 3; // status polls reporting busy after commands 2 and 6
     uint8_t statusBits = 0; // bits 0..6 of register 0 reads
     uint32_t faults = 0;    // SIM_FAULT_* bits
+    // A loss the camera suffers by itself, once per load: lossLink (SIM_LINK_POWER_OFF or
+    // SIM_LINK_UNPLUGGED; SIM_LINK_CONNECTED: none) from the frame lossAfterFrames on, or from
+    // lossAtMs after the load, for lossForMs; then it answers again on its port, or on
+    // lossBackOnPort (an empty port) when that is given.
+    uint32_t lossLink = 0;
+    bool lossByFrames = false;
+    uint32_t lossAfterFrames = 0;
+    uint32_t lossAtMs = 0;
+    uint32_t lossForMs = 0;
+    int32_t lossBackOnPort = -1;
 };
 
 struct SimDeviceConfig {
@@ -39,6 +49,7 @@ struct SimDeviceConfig {
     std::string tracePath;     // empty: no trace
     std::string stateDumpPath; // empty: no dump
     SimWireTiming timing;      // off: the line is instant
+    bool keepLoaded = false;   // the cameras outlive the host's unloads of the library
 };
 
 // Without a file: a class-2 camera on port 0 and a class-1 camera on port 1.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 SimGrabber::SimGrabber(const SimDeviceConfig& config, const std::string& configMessage, SimClock& clock)
-    : config_(config), configMessage_(configMessage)
+    : config_(config), configMessage_(configMessage), clock_(clock), loadedUs_(clock.NowMicroseconds())
 {
     if (!config_.tracePath.empty() && !trace_.Open(config_.tracePath) && configMessage_.empty())
         configMessage_ = "the trace file " + config_.tracePath + " cannot be created";
@@ -33,6 +33,49 @@ SimGrabber::SimGrabber(const SimDeviceConfig& config, const std::string& configM
 SimPort* SimGrabber::Port(uint32_t index)
 {
     return index < ports_.size() ? ports_[index].get() : nullptr;
+}
+
+bool SimGrabber::MoveCamera(uint32_t from, uint32_t to)
+{
+    SimPort* source = Port(from);
+    SimPort* target = Port(to);
+    if (source == nullptr || target == nullptr || from == to || source->Camera() == nullptr ||
+        target->Camera() != nullptr)
+        return false;
+    // A camera that was powered off is powered up by the move, as plugging it in does.
+    source->SetLink(source->Link() == SIM_LINK_POWER_OFF ? SIM_LINK_CONNECTED : SIM_LINK_UNPLUGGED);
+    trace_.Line("port %u: camera leaves for port %u", from, to);
+    target->PutCamera(source->TakeCamera());
+    return true;
+}
+
+void SimGrabber::AdvanceLosses(bool beforeWrite)
+{
+    const uint64_t nowUs = clock_.NowMicroseconds();
+    for (uint32_t i = 0; i < ports_.size(); ++i) {
+        SimPort& port = *ports_[i];
+        const SimCameraConfig& c = port.Config();
+        if (c.lossLink == SIM_LINK_CONNECTED || port.Camera() == nullptr)
+            continue;
+        if (port.lossStage == SimPort::LossStage::Waiting) {
+            // The camera answers its frames up to the count; the next frame meets it gone.
+            const bool due = c.lossByFrames ? beforeWrite && port.FramesSeen() >= c.lossAfterFrames
+                                            : nowUs - loadedUs_ >= uint64_t{c.lossAtMs} * 1000;
+            if (!due)
+                continue;
+            trace_.Line("port %u: the configured loss starts", i);
+            port.SetLink(c.lossLink);
+            port.lossStage = SimPort::LossStage::Lost;
+            port.lostAtUs = nowUs;
+        } else if (port.lossStage == SimPort::LossStage::Lost && c.lossForMs > 0 &&
+                   nowUs - port.lostAtUs >= uint64_t{c.lossForMs} * 1000) {
+            // loss_for_ms 0 keeps the camera lost until the inspection API brings it back.
+            trace_.Line("port %u: the configured loss ends", i);
+            port.lossStage = SimPort::LossStage::Over;
+            if (c.lossBackOnPort < 0 || !MoveCamera(i, static_cast<uint32_t>(c.lossBackOnPort)))
+                port.SetLink(SIM_LINK_CONNECTED);
+        }
+    }
 }
 
 SimPort* SimGrabber::OpenPort(hSerRef ref)
@@ -70,6 +113,7 @@ CLINT32 SimGrabber::SerialInit(CLUINT32 index, hSerRef* ref)
 
 CLINT32 SimGrabber::SerialRead(hSerRef ref, CLINT8* buffer, CLUINT32* size, CLUINT32 timeoutMs)
 {
+    AdvanceLosses();
     SimPort* port = OpenPort(ref);
     if (port == nullptr || buffer == nullptr || size == nullptr)
         return CL_ERR_INVALID_REFERENCE;
@@ -78,6 +122,7 @@ CLINT32 SimGrabber::SerialRead(hSerRef ref, CLINT8* buffer, CLUINT32* size, CLUI
 
 CLINT32 SimGrabber::SerialWrite(hSerRef ref, CLINT8* buffer, CLUINT32* size, CLUINT32 timeoutMs)
 {
+    AdvanceLosses(true);
     SimPort* port = OpenPort(ref);
     if (port == nullptr || buffer == nullptr || size == nullptr)
         return CL_ERR_INVALID_REFERENCE;
@@ -97,12 +142,14 @@ void SimGrabber::SerialClose(hSerRef ref)
 
 CLINT32 SimGrabber::FlushPort(hSerRef ref)
 {
+    AdvanceLosses();
     SimPort* port = OpenPort(ref);
     return port != nullptr ? port->Flush() : CL_ERR_INVALID_REFERENCE;
 }
 
 CLINT32 SimGrabber::GetNumBytesAvail(hSerRef ref, CLUINT32* count)
 {
+    AdvanceLosses();
     SimPort* port = OpenPort(ref);
     if (port == nullptr || count == nullptr)
         return CL_ERR_INVALID_REFERENCE;
@@ -211,6 +258,8 @@ void SimGrabber::WriteStateDump(FILE* file) const
                      camera != nullptr ? "camera" : "empty", port->openCount, port->baudRate, port->faults);
         if (camera == nullptr)
             continue;
+        if (port->Link() != SIM_LINK_CONNECTED)
+            std::fprintf(file, "link: %s\n", port->Link() == SIM_LINK_POWER_OFF ? "powered off" : "unplugged");
         std::fprintf(file, "registers:\n");
         for (int row = 0; row < 256; row += 16)
             std::fprintf(file, "  %3d: %s\n", row, SimHex(camera->registers + row, 16, 16).c_str());

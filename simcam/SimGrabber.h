@@ -35,6 +35,10 @@ public:
     // Inspection: the port by number, null when there is none.
     SimPort* Port(uint32_t index);
     uint32_t PortCount() const { return static_cast<uint32_t>(ports_.size()); }
+    // Moves a camera with its state to an empty port (false when `to` is not one).
+    bool MoveCamera(uint32_t from, uint32_t to);
+    // True when the cameras are to outlive the host's unloads of the library.
+    bool KeepLoaded() const { return config_.keepLoaded; }
     const std::string& ConfigMessage() const { return configMessage_; }
     // Writes registers, DAC words, EEPROM and row list of every camera; false on a file error.
     bool WriteStateDump(const std::string& path) const;
@@ -42,9 +46,14 @@ public:
 
 private:
     SimPort* OpenPort(hSerRef ref);
+    // Starts and ends the losses the configuration schedules, as the line's time and frames say;
+    // a loss after a number of frames starts only before a write.
+    void AdvanceLosses(bool beforeWrite = false);
 
     SimDeviceConfig config_;
     std::string configMessage_;
     SimTrace trace_;
     std::vector<std::unique_ptr<SimPort>> ports_;
+    SimClock& clock_;
+    uint64_t loadedUs_ = 0;
 };

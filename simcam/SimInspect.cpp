@@ -277,6 +277,44 @@ int32_t SimSetFaults(uint32_t port, uint32_t faults)
     return SIM_OK;
 }
 
+int32_t SimSetLink(uint32_t port, uint32_t link)
+{
+    SimCamera* camera;
+    int32_t status = SimFindCamera(port, &camera);
+    if (status != SIM_OK)
+        return status;
+    if (link > SIM_LINK_UNPLUGGED)
+        return SIM_ERROR_ARGUMENT;
+    SimCurrentGrabber()->Port(port)->SetLink(link);
+    return SIM_OK;
+}
+
+int32_t SimGetLink(uint32_t port, uint32_t* link)
+{
+    SimCamera* camera;
+    int32_t status = SimFindCamera(port, &camera);
+    if (status != SIM_OK)
+        return status;
+    if (link == nullptr)
+        return SIM_ERROR_ARGUMENT;
+    *link = SimCurrentGrabber()->Port(port)->Link();
+    return SIM_OK;
+}
+
+int32_t SimMoveCamera(uint32_t from, uint32_t to)
+{
+    return SimGuard([&]() -> int32_t {
+        SimCamera* camera;
+        int32_t status = SimFindCamera(from, &camera);
+        if (status != SIM_OK)
+            return status;
+        SimGrabber* grabber = SimCurrentGrabber();
+        if (grabber->Port(to) == nullptr)
+            return SIM_ERROR_PORT;
+        return grabber->MoveCamera(from, to) ? SIM_OK : SIM_ERROR_ARGUMENT;
+    });
+}
+
 int32_t SimReset(uint32_t port)
 {
     SimGrabber* grabber = SimCurrentGrabber();

@@ -50,6 +50,8 @@ SimGrabber* SimCurrentGrabber()
     if (!gGrabber) {
         try {
             gGrabber = SimLoadGrabber(SimConfigurationPath());
+            if (gGrabber && gGrabber->KeepLoaded())
+                SimKeepModuleLoaded();
         } catch (...) {
             return nullptr; // out of memory: every call fails until memory is back
         }

@@ -20,3 +20,6 @@ std::unique_ptr<SimGrabber> SimLoadGrabber(const std::string& path);
 // Platform: the configuration file of this module, named after it ("clserbit.dll" reads
 // "clserbit.ini" in the same folder); empty when the module's path is unknown.
 std::string SimConfigurationPath();
+// Platform: keeps this module loaded until the process ends, so its cameras outlive the host's
+// unloads as real cameras outlive a driver (the configuration's keep_loaded).
+void SimKeepModuleLoaded();

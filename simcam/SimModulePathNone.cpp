@@ -6,3 +6,8 @@ std::string SimConfigurationPath()
 {
     return "";
 }
+
+void SimKeepModuleLoaded()
+{
+    // Linked into the program: loaded as long as it runs.
+}

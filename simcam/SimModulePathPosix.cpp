@@ -16,3 +16,12 @@ std::string SimConfigurationPath()
         file.resize(dot);
     return file + ".ini";
 }
+
+void SimKeepModuleLoaded()
+{
+    Dl_info self;
+    if (dladdr(reinterpret_cast<void*>(&SimKeepModuleLoaded), &self) == 0 || self.dli_fname == nullptr)
+        return;
+    // Already loaded: this only marks the module as never to be unloaded.
+    dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}

@@ -31,3 +31,10 @@ std::string SimConfigurationPath()
         path.resize(path.size() * 2);
     }
 }
+
+void SimKeepModuleLoaded()
+{
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&SimKeepModuleLoaded), &self);
+}

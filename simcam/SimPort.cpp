@@ -21,10 +21,67 @@ void SimPort::Reset()
     flushes = 0;
     received_.clear();
     lineFreeUs_ = 0;
+    link_ = SIM_LINK_CONNECTED;
+    framesSeen_ = 0;
+    lossStage = LossStage::Waiting;
+    lostAtUs = 0;
     if (camera_) {
         camera_->Reset();
         decoder_->Reset();
     }
+}
+
+namespace {
+
+const char* SimLinkText(uint32_t link)
+{
+    return link == SIM_LINK_POWER_OFF ? "powered off" : link == SIM_LINK_UNPLUGGED ? "unplugged" : "connected";
+}
+
+uint64_t SimFrames(const SimCounters& c)
+{
+    return uint64_t{c.registerReads} + c.registerWrites + c.blockFrames;
+}
+
+} // namespace
+
+void SimPort::SetLink(uint32_t link)
+{
+    if (link == link_)
+        return;
+    const bool powersUp = link_ == SIM_LINK_POWER_OFF && link != SIM_LINK_POWER_OFF;
+    trace_.Line("port %u: camera %s", index_, SimLinkText(link));
+    link_ = link;
+    if (link != SIM_LINK_CONNECTED) {
+        // What was on its way, and a frame half received, never arrive.
+        received_.clear();
+        lineFreeUs_ = 0;
+        if (decoder_)
+            decoder_->Reset();
+    }
+    if (powersUp && camera_) {
+        camera_->Reset();
+        trace_.Line("port %u: camera powered up at its power-up state", index_);
+    }
+}
+
+std::unique_ptr<SimCamera> SimPort::TakeCamera()
+{
+    SetLink(SIM_LINK_UNPLUGGED);
+    decoder_.reset();
+    link_ = SIM_LINK_CONNECTED;
+    return std::move(camera_);
+}
+
+void SimPort::PutCamera(std::unique_ptr<SimCamera> camera)
+{
+    camera_ = std::move(camera);
+    camera_->MoveTo(index_);
+    decoder_.reset(new SimFrameDecoder(*camera_));
+    link_ = SIM_LINK_CONNECTED;
+    received_.clear();
+    lineFreeUs_ = 0;
+    trace_.Line("port %u: camera %u plugged in", index_, camera_->Number());
 }
 
 CLINT32 SimPort::Write(const uint8_t* chars, CLUINT32* size, CLUINT32 timeoutMs)
@@ -56,8 +113,14 @@ CLINT32 SimPort::Write(const uint8_t* chars, CLUINT32* size, CLUINT32 timeoutMs)
     }
     if (!camera_)
         return status;
+    if (link_ != SIM_LINK_CONNECTED) {
+        trace_.Line("port %u: the frame reaches no camera (camera %s)", index_, SimLinkText(link_));
+        return status;
+    }
     camera_->faults = faults;
+    const uint64_t framesBefore = SimFrames(camera_->counters);
     decoder_->Feed(chars, sent);
+    framesSeen_ += SimFrames(camera_->counters) - framesBefore;
     for (std::vector<uint8_t>& reply : camera_->TakeReplies())
         Deliver(std::move(reply), frameEndUs);
     return status;

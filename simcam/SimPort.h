@@ -10,6 +10,7 @@
 #include "SimConfig.h"
 #include "SimFrameDecoder.h"
 #include "SimTrace.h"
+#include "clsersim.h"
 
 #include <cstdint>
 #include <deque>
@@ -30,6 +31,22 @@ public:
     CLINT32 SetBaudRate(CLUINT32 rate);
 
     void Reset();
+
+    // The camera's connection (SIM_LINK_*); connecting a camera that was powered off powers it
+    // up at its power-up state. Bytes on their way are lost when it stops answering.
+    void SetLink(uint32_t link);
+    uint32_t Link() const { return link_; }
+    // The camera leaves the port with its state (the port is then empty), or arrives on it
+    // connected; for a camera that moves to another port.
+    std::unique_ptr<SimCamera> TakeCamera();
+    void PutCamera(std::unique_ptr<SimCamera> camera);
+    // Frames the camera received since the load, for a loss after a number of frames.
+    uint64_t FramesSeen() const { return framesSeen_; }
+
+    // Where the configured loss stands; the grabber moves it on.
+    enum class LossStage { Waiting, Lost, Over };
+    LossStage lossStage = LossStage::Waiting;
+    uint64_t lostAtUs = 0;
 
     SimCamera* Camera() { return camera_.get(); }
     const SimCamera* Camera() const { return camera_.get(); }
@@ -61,6 +78,8 @@ private:
     std::unique_ptr<SimFrameDecoder> decoder_;
     SimWireTiming timing_;
     SimClock& clock_;
+    uint32_t link_ = SIM_LINK_CONNECTED;
+    uint64_t framesSeen_ = 0;
     uint64_t lineFreeUs_ = 0;       // when the camera's last scheduled reply byte is through
     std::deque<LineByte> received_; // what the camera sent and the host has not read yet
     uint32_t noise_ = 0x2545F491u;  // state of the garbage generator, fixed for repeatable runs

@@ -47,6 +47,12 @@ extern "C" {
 #define SIM_FAULT_SHORT_ANSWER 0x0100u    /* replies lose their second half (a 1-byte reply: all) */
 #define SIM_FAULT_LONG_ANSWER 0x0200u     /* 16 extra bytes (0x5A) follow every reply */
 
+/* How a port's camera is connected. A camera that is not connected is silent: the host's frames
+ * reach nothing and its reads time out as on an empty port; bytes on their way are lost. */
+#define SIM_LINK_CONNECTED 0u /* answers */
+#define SIM_LINK_POWER_OFF 1u /* silent; connecting it again powers it up at its power-up state */
+#define SIM_LINK_UNPLUGGED 2u /* cable pulled: silent; connected again it keeps its state */
+
 /* One register write as the camera received it. */
 typedef struct SimRegisterWrite {
     uint8_t reg;
@@ -125,6 +131,15 @@ SIM_API int32_t SimSetStatusBits(uint32_t port, uint8_t bits);
 SIM_API int32_t SimSetBusyPolls(uint32_t port, uint32_t polls);
 /* Replaces the port's faults (SIM_FAULT_* bits; 0 clears them). */
 SIM_API int32_t SimSetFaults(uint32_t port, uint32_t faults);
+
+/* The camera's connection (SIM_LINK_*). Setting SIM_LINK_CONNECTED on a camera that was powered
+ * off gives it its power-up state (registers, EEPROM, logs and counters as configured). */
+SIM_API int32_t SimSetLink(uint32_t port, uint32_t link);
+SIM_API int32_t SimGetLink(uint32_t port, uint32_t* link);
+/* Moves the camera of port `from`, with its state, to the empty port `to`, where it is connected
+ * (a camera that was powered off powers up); `from` is empty afterwards. SIM_ERROR_ARGUMENT when
+ * `to` holds a camera or is `from`. */
+SIM_API int32_t SimMoveCamera(uint32_t from, uint32_t to);
 
 /* Returns one port (or, with SIM_ALL_PORTS, every port) to its configured state: registers,
  * EEPROM, DAC words, row list, logs, counters; faults as configured. Open references stay open. */

@@ -15,7 +15,7 @@ write wait for their cameras); the call is never cut off halfway.
 
 from ._version import __version__
 from .calibration import CalibrationFile
-from .camera import Camera
+from .camera import Camera, Watcher
 from .correction import Correction
 from .driver import (
     CameraDescriptor,
@@ -29,6 +29,7 @@ from .driver import (
 from .enums import BaudRate, Command, CorrectionFlag, InfoItem, Parameter, Status
 from .errors import (
     BufferTooSmall,
+    CameraLostError,
     ClosedError,
     DeviceError,
     InvalidArg,
@@ -53,6 +54,7 @@ __all__ = [
     "CalibrationFile",
     "Camera",
     "CameraDescriptor",
+    "CameraLostError",
     "ClosedError",
     "Command",
     "Correction",
@@ -73,6 +75,7 @@ __all__ = [
     "Parameter",
     "Status",
     "TruncatedRecordingWarning",
+    "Watcher",
     "baud_rate",
     "discover",
     "library_path",

@@ -2,16 +2,25 @@
 
 from __future__ import annotations
 
-from typing import Any, Literal, Optional, overload
+import threading
+import time
+from typing import Any, Callable, Literal, Optional, overload
 
 import numpy as np
 import numpy.typing as npt
 
-from . import _native
+from . import _native, driver
 from ._owner import HandleOwner
 from .driver import CameraDescriptor
-from .enums import Command, InfoItem, Parameter
-from .errors import ClosedError, InvalidId, InvalidValue, KvError, NotAvailable
+from .enums import Command, InfoItem, Parameter, Status
+from .errors import CameraLostError, ClosedError, DeviceError, InvalidId, InvalidValue, KvError, NotAvailable
+
+# The settings the camera's configuration file keeps, which an open puts back; RowMask is not
+# among them.
+_STORED = (Parameter.EXPOSURE, Parameter.PERIOD, Parameter.GAIN, Parameter.RECORD_MODE, Parameter.SYNC_IN_CFG,
+           Parameter.EXP_MODE, Parameter.PIX_GAIN, Parameter.ROI_MODE, Parameter.ROI_Y0, Parameter.ROI_Y1,
+           Parameter.TRIGGER_IN_CFG, Parameter.POST_TRIGGER_FRAME)
+_CAMERA_NUMBER_OFFSET = 8  # in the information block, 32-bit little-endian
 
 
 class _ParameterProperty:
@@ -68,16 +77,21 @@ class Camera(HandleOwner):
     trigger_in_cfg = _ParameterProperty(Parameter.TRIGGER_IN_CFG)
     post_trigger_frame = _ParameterProperty(Parameter.POST_TRIGGER_FRAME)
 
-    __slots__ = ("key", "width", "height")
+    __slots__ = ("key", "width", "height", "camera_number", "lost_since", "restored_settings")
 
     def __init__(self, key: int | CameraDescriptor) -> None:
         self.key = key.key if isinstance(key, CameraDescriptor) else int(key)
         self._own(_native.open_camera(self.key), _native.close_camera, f"kvcore.Camera with key {self.key}")
+        #: time.time() when :meth:`check` found the camera lost; None while it is present.
+        self.lost_since: Optional[float] = None
+        #: the settings the last restore put back, by name ({} before any).
+        self.restored_settings: dict[str, int] = {}
         try:
             # The row mask has one byte per sensor row.
             with _native.LOCK:
                 self.height = _native.get_camera_info(self._open_handle(), InfoItem.HEIGHT)
                 self.width = _native.get_camera_info(self._open_handle(), InfoItem.WIDTH)
+                self.camera_number = _native.get_camera_info(self._open_handle(), InfoItem.CAMERA_NUMBER)
         except BaseException:
             self.close()
             raise
@@ -87,6 +101,7 @@ class Camera(HandleOwner):
     def close(self) -> None:
         """Saves the configuration file and closes the camera. Closing again does nothing."""
         with _native.LOCK:
+            self.lost_since = None  # a camera the user closed is never brought back
             handle = self._release()
             if handle is not None:
                 _native.close_camera(handle)
@@ -104,6 +119,9 @@ class Camera(HandleOwner):
     def _open_handle(self) -> int:
         # Callers hold _native.LOCK, so no other thread closes the camera between this and the call.
         if self._handle is None:
+            if self.lost_since is not None:
+                raise CameraLostError(Status.DEVICE, "KvOpenCamera", f"camera {self.camera_number} is lost and its "
+                                      "session closed; check() opens it again once it answers")
             raise ClosedError(f"camera {self.key} is closed")
         return self._handle
 
@@ -228,9 +246,87 @@ class Camera(HandleOwner):
 
     def read_eeprom(self) -> bytes:
         """The camera's information block as it reads back: 504 bytes, with the current values of
-        registers 2 and 3 as 16-bit words at offsets 0xD4 and 0xD6."""
+        registers 2 and 3 as 16-bit words at offsets 0xD4 and 0xD6.
+
+        Raises :class:`kvcore.CameraLostError` when no block comes, or one with another camera
+        number: what only a present camera can answer is missing."""
         with _native.LOCK:
-            return _native.read_eeprom(self._open_handle())
+            handle = self._open_handle()
+            try:
+                block = _native.read_eeprom(handle)
+            except DeviceError as error:
+                raise CameraLostError(int(error.code), error.function,
+                                      f"camera {self.camera_number} sends no information block") from error
+            answering = int.from_bytes(block[_CAMERA_NUMBER_OFFSET:_CAMERA_NUMBER_OFFSET + 4], "little")
+            if answering != self.camera_number:
+                raise CameraLostError(Status.DEVICE, "KvReadWriteEEPROM", f"camera {answering} answers on the port of "
+                                      f"camera {self.camera_number}")
+            return block
+
+    # ---- Presence ----
+
+    def check(self, restore: bool = True) -> str:
+        """Whether the camera is still there, by one read of its information block (its camera
+        number must be this camera's): "present", "lost", "back" (it answers again; only with
+        restore=False) or "restored"; "closed" after :meth:`close`, without touching anything.
+
+        A lost camera is looked for on its port and, by a discovery where the last one looked,
+        on the others. When it answers again and restore is true, its session is closed (the
+        configuration file then holds every setting of the session, those made while it was
+        lost included), it is discovered and opened again (which applies the file), and the
+        settings read back are in :attr:`restored_settings`. :attr:`key` is then its new key.
+        """
+        with _native.LOCK:
+            if self._handle is None and self.lost_since is None:
+                return "closed"
+            if self._handle is not None and self._answers(self._handle):
+                if self.lost_since is None:
+                    return "present"
+                return self._back(self.key, restore)
+            if self.lost_since is None:
+                self.lost_since = time.time()
+                return "lost"
+            for found in driver.discover(driver.last_directory):
+                if found.camera_number == self.camera_number:
+                    return self._back(found.key, restore)
+            return "lost"
+
+    def watch(self, callback: Callable[[Camera, str], None], every: float = 1.0, restore: bool = True) -> Watcher:
+        """Checks the camera every `every` seconds on a thread of the package and calls
+        callback(camera, state) on that thread for every change: "lost", then "restored" (or
+        "back" with restore=False). Stop it with :meth:`Watcher.stop`; it stops by itself once
+        the camera is closed."""
+        return Watcher(self, callback, every, restore)
+
+    def _answers(self, handle: int) -> bool:
+        try:
+            block = _native.read_eeprom(handle)
+        except DeviceError:
+            return False
+        number = int.from_bytes(block[_CAMERA_NUMBER_OFFSET:_CAMERA_NUMBER_OFFSET + 4], "little")
+        return block[2:6].upper() == b"VINF" and number == self.camera_number
+
+    def _back(self, key: int, restore: bool) -> str:
+        # Called with the lock held.
+        if not restore:
+            if key == self.key:
+                self.lost_since = None
+            return "back"
+        old = self._release()
+        before: dict[str, int] = {}
+        if old is not None:
+            before = {p.display_name: _native.get_parameter(old, p) for p in _STORED}
+            _native.close_camera(old)
+        found = [d for d in driver.discover(driver.last_directory) if d.camera_number == self.camera_number]
+        if not found:
+            return "lost"
+        self.key = found[0].key
+        self._own(_native.open_camera(self.key), _native.close_camera, f"kvcore.Camera with key {self.key}")
+        handle = self._open_handle()
+        after = {p.display_name: _native.get_parameter(handle, p) for p in _STORED}
+        self.restored_settings = {name: value for name, value in after.items() if before.get(name, value) == value}
+        self.lost_since = None
+        return "restored"
 
     def write_eeprom(self, data: bytes | bytearray | memoryview) -> None:
         """Programs the information block: data (at most 512 bytes, with the signature "VINF" at
@@ -252,6 +348,36 @@ class Camera(HandleOwner):
                 raise ValueError(f'the information block carries no signature: bytes 2 to 6 must be "VINF" and a '
                                  f"zero byte, not {image[2:7]!r} (of {len(block)} bytes given); nothing was sent")
             _native.write_eeprom(handle, block)
+
+
+class Watcher:
+    """A thread of the package that checks one camera on a schedule (see :meth:`Camera.watch`).
+    Each check takes the package's lock, as every camera call does; the callback runs outside it."""
+
+    def __init__(self, camera: Camera, callback: Callable[[Camera, str], None], every: float, restore: bool) -> None:
+        if not every > 0:
+            raise ValueError(f"every must be a positive number of seconds, not {every!r}")
+        self._stopped = threading.Event()
+        self._thread = threading.Thread(target=self._run, args=(camera, callback, every, restore),
+                                        name=f"kvcore watcher of camera {camera.key}", daemon=True)
+        self._thread.start()
+
+    def _run(self, camera: Camera, callback: Callable[[Camera, str], None], every: float, restore: bool) -> None:
+        last = "present"
+        while not self._stopped.wait(every):
+            state = camera.check(restore)
+            if state == "closed":
+                return
+            # A restored camera is present again: that is no change of its own.
+            if state != last and not (state == "present" and last == "restored"):
+                callback(camera, state)
+            last = state
+
+    def stop(self) -> None:
+        """Stops the checks and waits for a running one (and its callback) to end."""
+        self._stopped.set()
+        if threading.current_thread() is not self._thread:
+            self._thread.join()
 
 
 def _naming(error: KvError, detail: str) -> KvError:

@@ -44,6 +44,9 @@ def version() -> tuple[int, int]:
     return _native.get_version()
 
 
+last_directory: str | bytes | os.PathLike[str] | os.PathLike[bytes] | None = None
+
+
 def discover(directory: str | bytes | os.PathLike[str] | os.PathLike[bytes] | None = None) -> list[CameraDescriptor]:
     """Discovers every camera on every port of every Camera Link serial library of directory.
 
@@ -57,7 +60,8 @@ def discover(directory: str | bytes | os.PathLike[str] | os.PathLike[bytes] | No
     Discovery opens every port and waits for each camera's answer: seconds on a large machine.
     Ctrl-C is taken when the driver returns, as for any call into a C library.
     """
-    return [
+    global last_directory
+    found = [
         CameraDescriptor(
             key=d["cameraKey"],
             sensor_class=d["sensorClass"],
@@ -74,6 +78,9 @@ def discover(directory: str | bytes | os.PathLike[str] | os.PathLike[bytes] | No
         )
         for d in _native.enum_cameras(directory)
     ]
+    # A lost camera is looked for, and opened again, where the last discovery looked.
+    last_directory = directory
+    return found
 
 
 def baud_rate() -> BaudRate:

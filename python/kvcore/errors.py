@@ -39,6 +39,15 @@ class DeviceError(KvError):
     status = Status.DEVICE
 
 
+class CameraLostError(DeviceError):
+    """The camera is lost: it no longer sends its information block with its own camera number
+    (switched off, cable pulled, moved to another port, another camera on its port).
+
+    A DeviceError, so code that catches those catches this too. :meth:`Camera.check` brings the
+    camera back once it answers again.
+    """
+
+
 class InvalidArg(KvError):
     """An argument is missing or outside what the object allows (a window beyond the sensor)."""
 

@@ -135,5 +135,6 @@ int KvToolServe(const KvToolOptions& options);
 int KvToolSelftest(const KvToolOptions& options);
 int KvToolSequence(const KvToolOptions& options);
 int KvToolGenicam(const KvToolOptions& options);
+int KvToolWatch(const KvToolOptions& options);
 
 #endif

@@ -35,3 +35,11 @@ void KvToolPrintJson(const KvJson& document)
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
 }
+
+void KvToolPrintJsonLine(const KvJson& document)
+{
+    std::string text = ToUtf8(document).dump(-1, ' ', false, KvJson::error_handler_t::replace);
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}

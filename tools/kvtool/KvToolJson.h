@@ -13,5 +13,8 @@ using KvJson = nlohmann::ordered_json;
 // file names, a serial library's words, the loader's reasons) and converted to UTF-8 here, in one
 // place, whatever subcommand built them.
 void KvToolPrintJson(const KvJson& document);
+// The same on one line, for outputs that are a stream of documents (kvtool watch), flushed so
+// that a reader sees each line as it comes.
+void KvToolPrintJsonLine(const KvJson& document);
 
 #endif

@@ -81,6 +81,17 @@ const Subcommand kSubcommands[] = {
      "Progress on stderr when it is a terminal; a summary line at the end (--quiet: none).\n"
      "The calibration file is looked at, warned about and refused as correct does.",
      KV_TOOL_CORRECTION_OPTIONS " format frames threads png-level", KV_TOOL_CORRECTION_SWITCHES " quiet"},
+    {"watch", KvToolWatch, "kvtool watch KEY... [--every SECONDS] [--patience SECONDS] [--no-restore] [--json]",
+     "Opens the cameras and checks every --every seconds (default 1) that each one is still there: it\n"
+     "must send its information block with its own camera number. One line per change, with its\n"
+     "time (UTC): present, lost (no answer, or another camera answers on its port), back (the same\n"
+     "camera number answers again, on its port or another), restored (closed, discovered and opened\n"
+     "again, so the configuration file puts back every setting of the session, those made while it\n"
+     "was lost included; the settings read back are listed). --no-restore only says that it is back.\n"
+     "--patience SECONDS gives up a camera lost for longer (gave-up; exit 1 when none is left).\n"
+     "--json: one JSON object per line. Runs until Ctrl-C (exit 0); the close writes the files.\n"
+     "docs/support.md says what a lost camera is and what restoring does and does not do.",
+     "every patience", "no-restore"},
     {"baud", KvToolBaud, "kvtool baud [CODE]",
      "Shows the preferred baud-rate code, or checks CODE. The preference applies to one run:\n"
      "give it to other subcommands as --baud CODE. CODE is 0 (no preference) or one rate:\n"

@@ -130,24 +130,43 @@ def test_every_frame_equals_the_frame_corrected_alone(kit: Any, kvtool: Any, fol
 def test_a_range_of_frames(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
     expected = reference(kit, kvtool, folders, recording)
     out = folders.work / "part.raw"
-    out.write_bytes(b"an earlier output, replaced")
+    out.write_bytes(b"an earlier output, replaced as asked")
     result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION,
-                    "--frames", "1:2", "--json")
+                    "--frames", "1:2", "--json", "--replace")
     assert result.code == 0, result.text
     Json({"output": kit.path(out), "framesWritten": 2, "framesTotal": 2, "format": "raw", "calibrated": True,
-          "exitCode": 0, "error": None}).check(result, kit)
+          "exitCode": 0, "error": None, "firstFrame": 1, "warnings": []}).check(result, kit)
     assert out.read_bytes() == expected[1] + expected[2]
-    assert json.loads(Path(str(out) + ".json").read_text())["frameCount"] == 2
+    sidecar = json.loads(Path(str(out) + ".json").read_text())
+    # The sidecar says which frames of which recording, wherever it is read from.
+    assert sidecar["frameCount"] == 2 and sidecar["firstFrame"] == 1, sidecar
+    assert sidecar["source"] == kit.path(recording), sidecar
 
 
-def test_a_recording_cut_short(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
-    with recording.open("ab") as file:
-        file.write(bytes(100))
-    out = folders.work / "out.tif"
-    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION)
+def test_a_recording_cut_short(kit: Any, kvtool: Any, folders: Any) -> None:
+    """Without --window the recording's frames are the sensor's: the whole ones are written and the
+    one cut short is named."""
+    frame = 1280 * 1024  # variant 1
+    data = np.random.default_rng(3).integers(0, 256, 4 * frame + 100, dtype=np.uint8).tobytes()
+    recording, out = folders.work / "cut.raw", folders.work / "out.raw"
+    recording.write_bytes(data)
+    result = kvtool("sequence", "1", "1", kit.path(recording), kit.path(out), "--flags", "0")
     assert result.code == 1, result.text
-    Has("frame 4 holds 100 of 1024 bytes; the 4 whole frames before it were written").check(result, kit)
-    assert tiff_frames(out, False) == reference(kit, kvtool, folders, recording)
+    Has("frame 4 holds 100 of 1310720 bytes; the 4 whole frames before it were written").check(result, kit)
+    assert out.read_bytes() == data[:4 * frame]
+
+
+# A window given that does not divide the recording: its layout is not the window's (exit 1).
+@pytest.mark.parametrize("tail", [100, 1023])
+def test_a_window_that_does_not_fit_the_recording(kit: Any, kvtool: Any, folders: Any, recording: Path,
+                                                 tail: int) -> None:
+    with recording.open("ab") as file:
+        file.write(bytes(tail))
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(folders.work / "out.tif"), *CORRECTION)
+    assert result.code == 1, result.text
+    Has(f"holds {4 * 1024 + tail} bytes, not a whole number of raw frames of the window 64x16 at 0,0").check(
+        result, kit)
+    assert not (folders.work / "out.tif").exists() and not (folders.work / "out.tif.part").exists()
 
 
 def test_without_calibration_file_the_frames_pass_unchanged(kit: Any, kvtool: Any, folders: Any,
@@ -254,13 +273,19 @@ def test_ctrl_c_keeps_the_frames_written_under_the_temporary_name(kit: Any, fold
     assert stack.shape == (int(found.group(1)), 1024, 1280) and not stack.any()
 
 
-def test_a_folder_with_a_file_that_is_no_frame(kit: Any, kvtool: Any, folders: Any) -> None:
+def test_a_folder_of_frames_in_natural_order_with_other_files_skipped(kit: Any, kvtool: Any, folders: Any) -> None:
     source = folders.work / "in"
     source.mkdir()
-    (source / "f0.raw").write_bytes(bytes(WIDTH * HEIGHT))
-    (source / "f1.raw").write_bytes(bytes(10))
-    out = folders.work / "out.tif"
-    result = kvtool("sequence", "1", "2", kit.path(source), kit.path(out), "--window", WINDOW, "--flags", "0")
-    assert result.code == 1, result.text
-    Has("{sep}f1.raw holds 10 bytes, not one raw frame of 1024 bytes").check(result, kit)
-    assert sorted(p.name for p in folders.work.iterdir()) == ["in"]
+    # Written out of order; read as img_2, img_10, img_11: numbers compare as numbers.
+    names = ["img_10.raw", "img_2.raw", "img_11.raw"]
+    for value, name in zip([10, 2, 11], names):
+        (source / name).write_bytes(bytes([value]) * (WIDTH * HEIGHT))
+    (source / "notes.txt").write_bytes(b"exposure 5 ms")
+    out = folders.work / "out.raw"
+    result = kvtool("sequence", "1", "2", kit.path(source), kit.path(out), "--window", WINDOW, "--flags", "0",
+                    "--json")
+    assert result.code == 0, result.text
+    assert out.read_bytes() == b"".join(bytes([v]) * (WIDTH * HEIGHT) for v in [2, 10, 11])
+    warnings = json.loads(result.stdout)["warnings"]
+    assert len(warnings) == 1 and "skipped 1 file" in warnings[0] and "notes.txt (13 bytes)" in warnings[0], warnings
+    Has("warning: skipped 1 file of").check(result, kit)

@@ -80,7 +80,8 @@ bool Compress(const std::vector<uint8_t>& raw, std::vector<uint8_t>* compressed)
 
 } // namespace
 
-bool WriteGreyPng(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height, std::string* error)
+bool EncodeGreyPng(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>* png,
+                   std::string* error)
 {
     std::vector<uint8_t> raw;
     raw.reserve(static_cast<size_t>(width + 1) * height);
@@ -88,28 +89,40 @@ bool WriteGreyPng(const std::string& path, const uint8_t* pixels, uint32_t width
         PutFilteredRow(raw, pixels + static_cast<size_t>(y) * width,
                        y > 0 ? pixels + static_cast<size_t>(y - 1) * width : nullptr, width);
 
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    *png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     PutBigEndian(header, width);
     PutBigEndian(header, height);
     header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit greyscale, deflate, no interlace
-    PutChunk(png, "IHDR", header);
+    PutChunk(*png, "IHDR", header);
     std::vector<uint8_t> compressed;
     if (!Compress(raw, &compressed)) {
         *error = "the image is too large to compress";
         return false;
     }
-    PutChunk(png, "IDAT", compressed);
-    PutChunk(png, "IEND", {});
+    PutChunk(*png, "IDAT", compressed);
+    PutChunk(*png, "IEND", {});
+    return true;
+}
 
+bool WriteGreyPng(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height, std::string* error)
+{
+    std::vector<uint8_t> png;
+    if (!EncodeGreyPng(pixels, width, height, &png, error))
+        return false;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         *error = std::strerror(errno);
         return false;
     }
+    errno = 0;
     bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    ok = std::fclose(file) == 0 && ok;
     if (!ok)
-        *error = "write failed";
+        *error = errno != 0 ? std::strerror(errno) : "the system took fewer bytes than were given";
+    // A full disk often shows only when the buffer is written out at the close.
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        *error = std::strerror(errno);
+    }
     return ok;
 }

@@ -6,9 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// Writes width x height pixels, row after row, to path. Returns false (with a reason in *error)
-// when the file cannot be written.
+// The PNG file of width x height pixels, row after row, in *png. False (with a reason in *error)
+// for an image too large to compress in one go.
+bool EncodeGreyPng(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>* png,
+                   std::string* error);
+
+// Writes width x height pixels, row after row, to path. Returns false (with the system's reason
+// in *error) when the file cannot be written.
 bool WriteGreyPng(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height, std::string* error);
 
 #endif

@@ -84,7 +84,7 @@ public:
         uint64_t frameBytes = uint64_t{width} * height;
         uint64_t largest = kPixelsStart + frames * (frameBytes + DirectorySize(kEntries, false) + 8) + 65536;
         m_big = m_big || largest > kClassicLimit;
-        if (!m_file.Create(KvSequenceTemporaryName(output), error))
+        if (!m_file.Create(KvSequenceTemporaryName(output), description.replace, error))
             return false;
         uint8_t header[kPixelsStart] = {'I', 'I', 42, 0};
         if (m_big) {
@@ -143,7 +143,7 @@ public:
         return m_file.WriteAt(m_big ? 8 : 4, first.data(), first.size(), error) && m_file.CloseAt(m_end, error);
     }
 
-    bool Publish(std::string* error) override { return KvSequenceRename(m_file.Path(), m_output, error); }
+    bool Publish(std::string* error) override { return m_file.PublishAs(m_output, error); }
 
     void Discard() override
     {

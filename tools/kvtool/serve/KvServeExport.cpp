@@ -27,7 +27,8 @@ std::string ExportRequest(KvServeState& state, const KvJson& body, KvSequenceReq
     request->input = state.files.Input(body["input"].get<std::string>(), &why);
     if (request->input.empty())
         return why;
-    request->output = state.files.Output(body["output"].get<std::string>(), body.value("replace", false) == true, &why);
+    request->replace = body.value("replace", false) == true;
+    request->output = state.files.Output(body["output"].get<std::string>(), request->replace, &why);
     if (request->output.empty())
         return why;
     KvToolOptions options;

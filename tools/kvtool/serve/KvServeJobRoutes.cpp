@@ -5,6 +5,7 @@
 #include "KvServeHttp.h"
 #include "KvServeRequests.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -58,10 +59,13 @@ std::string CorrectionOptions(KvServeState& state, const KvJson& request, KvTool
     const std::string output = request["output"].get<std::string>();
     if (output.size() < 5 || output.compare(output.size() - 4, 4, ".png") != 0)
         return "the output of a frame's correction is a PNG file: NAME.png";
-    std::string outPath = state.files.Output(output, request.value("replace", false) == true, &why);
+    const bool replace = request.value("replace", false) == true;
+    std::string outPath = state.files.Output(output, replace, &why);
     if (outPath.empty())
         return why;
     options->args = {std::to_string(number), std::to_string(variant), rawPath, outPath};
+    if (replace)
+        options->flags.push_back("--replace=");
     return KvServeOptionFlags(request, options);
 }
 
@@ -93,6 +97,10 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
             state.jobs.Progress(*job, 0.6, "making the raw preview");
             KvToolOptions raw = options;
             raw.args[3] = state.workFolder + "/raw-" + std::to_string(job->id) + ".png";
+            // The preview's flags take the place of the request's: an option is given once.
+            raw.flags.erase(std::remove_if(raw.flags.begin(), raw.flags.end(),
+                                           [](const std::string& flag) { return flag.rfind("--flags=", 0) == 0; }),
+                            raw.flags.end());
             raw.flags.push_back("--flags=0");
             if (KvServeRunCaptured(KvToolCorrect, raw, state.workFolder).code == kExitOk)
                 state.jobs.AddFile(*job, "raw", raw.args[3]);

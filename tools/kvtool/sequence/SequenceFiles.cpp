@@ -83,7 +83,11 @@ bool KvSequenceFile::CloseAt(uint64_t size, std::string* error)
     std::error_code code;
     if (std::filesystem::file_size(m_path, code) != size && !code)
         std::filesystem::resize_file(m_path, size, code);
-    return !code || Fail(code.message(), error);
+    if (code)
+        return Fail(code.message(), error);
+    // What the output holds is what was written, whatever was written beyond it and cut off.
+    m_written = size;
+    return true;
 }
 
 void KvSequenceFile::Abandon()

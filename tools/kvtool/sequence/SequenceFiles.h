@@ -33,7 +33,8 @@ public:
     // Writes at offset; any thread, beside other writes. After a failure every write fails with
     // the first one's reason.
     bool WriteAt(uint64_t offset, const void* data, size_t size, std::string* error);
-    // Closes, then cuts the file to `size` bytes (what lies beyond belongs to no finished output).
+    // Closes, then cuts the file to `size` bytes (what lies beyond belongs to no finished output);
+    // BytesWritten is then the file's size.
     bool CloseAt(uint64_t size, std::string* error);
     // Closes without a word, for a file about to be removed.
     void Abandon();

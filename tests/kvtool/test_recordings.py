@@ -289,3 +289,86 @@ def test_a_folder_of_frames_in_natural_order_with_other_files_skipped(kit: Any, 
     warnings = json.loads(result.stdout)["warnings"]
     assert len(warnings) == 1 and "skipped 1 file" in warnings[0] and "notes.txt (13 bytes)" in warnings[0], warnings
     Has("warning: skipped 1 file of").check(result, kit)
+
+
+# --frames at the edges of a recording of 4 whole frames of the variant-1 sensor and a fifth cut
+# short: the frames written (numbers), or the refusal.
+SHORT_RECORDING_FRAMES = [
+    ("2:2", 0, [2], None),
+    ("3:3", 0, [3], None),
+    ("3:4", 1, [3], "frame 4 holds 100 of 1310720 bytes"),
+    ("4:", 1, None, "frames are numbered 0 to 3, then frame 4 is cut short (100 bytes); the first frame asked "
+                    "for must be a whole one (at most 3)"),
+    ("4:4", 1, None, "the first frame asked for must be a whole one"),
+    ("0:5", 1, None, "and the last at most 4"),
+    ("9:", 1, None, "frames are numbered 0 to 3"),
+]
+
+
+@pytest.mark.parametrize("frames, code, written, message", SHORT_RECORDING_FRAMES,
+                         ids=[case[0] for case in SHORT_RECORDING_FRAMES])
+def test_frames_at_the_edges_of_a_recording_cut_short(kit: Any, kvtool: Any, folders: Any, frames: str, code: int,
+                                                      written: list[int] | None, message: str | None) -> None:
+    frame = 1280 * 1024
+    data = np.random.default_rng(4).integers(0, 256, 4 * frame + 100, dtype=np.uint8).tobytes()
+    recording, out = folders.work / "cut.raw", folders.work / "out.raw"
+    recording.write_bytes(data)
+    result = kvtool("sequence", "1", "1", kit.path(recording), kit.path(out), "--flags", "0", "--frames", frames)
+    assert result.code == code, result.text
+    if message is not None:
+        assert message in result.text, result.text
+    if written is None:
+        assert sorted(p.name for p in folders.work.iterdir()) == ["cut.raw"]
+        return
+    assert out.read_bytes() == b"".join(data[i * frame:(i + 1) * frame] for i in written)
+    sidecar = json.loads(Path(str(out) + ".json").read_text())
+    assert (sidecar["firstFrame"], sidecar["frameCount"]) == (written[0], len(written)), sidecar
+    Has(f"frames {written[0]} to {written[-1]} of the recording").check(result, kit) if code == 0 else None
+
+
+def test_a_newline_in_the_calibration_path(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
+    """The path is data: the sidecar and the result carry it whole, as JSON strings."""
+    if kit.name != "linux":
+        pytest.skip("the calibration folder is chosen by ZORCOMMON on the Linux kit")
+    common = folders.work / "cal\nibration"
+    (common / "CameraFiles").mkdir(parents=True)
+    for source in kit.calibration.glob(f"*{CAMERA}*"):
+        (common / "CameraFiles" / source.name).write_bytes(source.read_bytes())
+    out = folders.work / "out.raw"
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION, "--json",
+                    ZORCOMMON=common)
+    assert result.code == 0, result.text
+    expected = reference(kit, kvtool, folders, recording)
+    assert out.read_bytes() == b"".join(expected)
+    named = json.loads(result.stdout)["calibrationFile"]
+    assert named.startswith(str(common) + "/CameraFiles/") and "\n" in named, named
+    assert json.loads(Path(str(out) + ".json").read_text())["calibrationFile"] == named
+
+
+@pytest.mark.parametrize("level, lines", [("1", 0), ("2", 4)])
+def test_the_trace_level_on_eight_threads(kit: Any, kvtool: Any, folders: Any, recording: Path, level: str,
+                                          lines: int) -> None:
+    """Level 2 records one correction per frame, from the export's threads, and changes no frame."""
+    trace, out = folders.work / "trace.txt", folders.work / "out.raw"
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION, "--threads", "8",
+                    "--quiet", KVCORE_TRACE=trace, KVCORE_TRACE_LEVEL=level)
+    assert result.code == 0, result.text
+    assert out.read_bytes() == b"".join(reference(kit, kvtool, folders, recording))
+    text = trace.read_text(errors="replace")
+    assert sum(1 for line in text.splitlines() if "export KvImageCorrectData(" in line) == lines, text
+
+
+# What the closing line says of the repair row: only a row the correction did repair.
+@pytest.mark.parametrize("options, said", [
+    (["--flags", "7", "--repair-row", "5"], "row 5 repaired"),
+    (["--flags", "7"], "no row repaired (the repair row 0 is not between 2 and 13: give --repair-row N)"),
+    (["--flags", "7", "--repair-row", "14"], "no row repaired (the repair row 14 is not between 2 and 13"),
+    (["--flags", "3", "--repair-row", "5"], "gain map 0 of "),
+], ids=["asked", "not asked", "past the window", "flag not set"])
+def test_the_repair_row_said_only_when_repaired(kit: Any, kvtool: Any, folders: Any, recording: Path,
+                                               options: list[str], said: str) -> None:
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(folders.work / "o.raw"), "--window",
+                    WINDOW, *options)
+    assert result.code == 0, result.text
+    assert said in result.stdout, result.stdout
+    assert (re.search(r"; row \d+ repaired", result.stdout) is not None) == said.startswith("row "), result.stdout

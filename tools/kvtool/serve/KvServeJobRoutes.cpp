@@ -24,7 +24,8 @@ namespace {
 void FinishCaptured(KvServeJobs& jobs, KvServeJob& job, const KvServeCaptured& captured)
 {
     KvJson result = captured.document;
-    if (!captured.warnings.empty() && result.is_object())
+    // A result that lists its warnings keeps the list; one that does not gets what was said.
+    if (!captured.warnings.empty() && result.is_object() && !result.contains("warnings"))
         result["warnings"] = captured.warnings;
     if (captured.code == kExitOk) {
         jobs.Finish(job, result);

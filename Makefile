@@ -47,11 +47,11 @@ tsan: deps
 	@$(CMAKE_TSAN) >/dev/null
 	@cmake --build $(BUILD)/tsan -j $(JOBS) --target kv_test_programs -- --no-print-directory
 
-# What the Python package's tests load from the Linux tree: the driver, the simulated camera and
-# the C program they compare the package with.
+# What the Python package's tests load from the Linux tree (the driver, the simulated camera and
+# the C program they compare the package with), and the Linux kit that kvtool's cases run.
 linux-tests: deps
 	@$(CMAKE_LINUX) >/dev/null
-	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore clsersim kvcore_correct_frame -- --no-print-directory
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target $(LINUX_KIT) kvcore_correct_frame -- --no-print-directory
 
 bench-build: deps
 	@$(CMAKE_BENCH) >/dev/null
@@ -80,8 +80,9 @@ test: deps
 	  [ $$built -eq 0 ] || { scripts/wine-session stop; exit 1; }; \
 	  scripts/run-tests.sh
 
-# The quick loop: the portable core under the sanitizers and the Python package, after an
-# incremental build, without Wine and without the SDK tree (`make test` covers those).
+# The quick loop: the portable core under the sanitizers, the Python package and kvtool's cases
+# against the Linux kit, after an incremental build, without Wine and without the SDK tree (`make
+# test` covers those).
 check: native-tests tsan linux-tests
 	@scripts/run-tests.sh --check
 

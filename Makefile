@@ -41,8 +41,8 @@ native-tests: deps
 	@$(CMAKE_NATIVE) >/dev/null
 	@cmake --build $(BUILD)/native -j $(JOBS) --target kv_test_programs -- --no-print-directory
 
-# The correction path under ThreadSanitizer: the driver library and the correction's tests on
-# several threads only (correction handles used by several threads at once).
+# The correction path under ThreadSanitizer: the driver library and the tests on several threads
+# only (correction handles used by several threads at once; kvtool's export on eight threads).
 tsan: deps
 	@$(CMAKE_TSAN) >/dev/null
 	@cmake --build $(BUILD)/tsan -j $(JOBS) --target kv_test_programs -- --no-print-directory

@@ -231,21 +231,27 @@ def test_progress_on_a_terminal_only(kit: Any, kvtool: Any, folders: Any, record
     assert result.code == 0 and result.stderr == "", result.stderr
 
 
-def test_a_full_disk_leaves_nothing(kit: Any, folders: Any) -> None:
+# Every writer's failure gives the system's reason and leaves nothing: the file that failed.
+@pytest.mark.parametrize("name, failed", [("out.tif", "out.tif.part"), ("out.raw", "out.raw.part"),
+                                          ("out", "frame_0")], ids=["tiff", "raw", "png"])
+def test_a_full_disk_leaves_nothing(kit: Any, folders: Any, name: str, failed: str) -> None:
     if kit.name != "linux":
         pytest.skip("the file size limit stands in for a full disk on Linux only")
-    recording, out = folders.work / "rec.raw", folders.work / "out.tif"
-    recording.write_bytes(bytes(WIDTH * HEIGHT * 300))
+    recording, out = folders.work / "rec.raw", folders.work / name
+    # Noise: the PNG files of the frames compress little, and each passes the limit.
+    recording.write_bytes(np.random.default_rng(6).integers(0, 256, WIDTH * HEIGHT * 300, dtype=np.uint8).tobytes()
+                          if name == "out" else bytes(WIDTH * HEIGHT * 300))
 
-    def limit() -> None:  # writes past 200 kB fail as on a full disk, instead of ending the program
-        resource.setrlimit(resource.RLIMIT_FSIZE, (200_000, 200_000))
+    def limit() -> None:  # writes past 200 kB (PNG: 500 bytes) fail as on a full disk, instead of ending the program
+        size = 500 if name == "out" else 200_000
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
     process = run_linux_kit(kit, folders, "sequence", "1", "2", str(recording), str(out), "--window", WINDOW,
                             "--flags", "0", preexec_fn=limit)
     _, stderr = process.communicate(timeout=60)
     assert process.returncode == 1, stderr
-    assert b"out.tif.part: File too large" in stderr and b"nothing was kept" in stderr, stderr
+    assert re.search(failed.encode() + rb"[^ ]*: File too large", stderr) and b"nothing was kept" in stderr, stderr
     assert sorted(p.name for p in folders.work.iterdir()) == ["rec.raw"]
 
 

@@ -46,8 +46,8 @@ def work(folders: Any) -> Path:
 
 # How each case prepares the folder (on the Linux side), what it runs after CAMERA VARIANT
 # ({w}: the work folder and its separator), and what the refusal says. Every case is refused
-# with exit 1 and changes nothing. `linux`: the case needs what only the Linux kit has (links,
-# FIFOs, device nodes).
+# with exit 1 and changes nothing. The last field: True when the case needs what only the Linux
+# kit has (links, FIFOs, device nodes), "windows" for the Windows kit alone.
 Prepare = Callable[[Path], None]
 
 
@@ -71,10 +71,12 @@ def fifo(w: Path) -> None:
     os.mkfifo(w / "pipe.tif")
 
 
-REFUSALS: list[tuple[str, Prepare, str, str, bool]] = [
+REFUSALS: list[tuple[str, Prepare, str, str, bool | str]] = [
     ("same file", nothing, "{w}rec.raw {w}rec.raw --format raw --replace", "is the input", False),
     ("hard link", hard_link, "{w}rec.raw {w}copy.raw --replace", "is the input", False),
     ("./ spelling", nothing, "{w}rec.raw {w}.{s}rec.raw --format raw --replace", "is the input", False),
+    # Windows names ignore case: REC.RAW is rec.raw (the Linux kit takes it as another, new file).
+    ("case", nothing, "{w}rec.raw {w}REC.RAW --format raw --replace", "is the input", "windows"),
     ("existing output", existing("out.tif"), "{w}rec.raw {w}out.tif", "out.tif exists: give --replace", False),
     ("existing .part", existing("out.tif.part"), "{w}rec.raw {w}out.tif",
      "out.tif.part exists (kept by an earlier run", False),
@@ -97,9 +99,11 @@ REFUSALS: list[tuple[str, Prepare, str, str, bool]] = [
 @pytest.mark.parametrize("prepare, line, message, linux_only", [case[1:] for case in REFUSALS],
                          ids=[case[0] for case in REFUSALS])
 def test_sequence_refuses_before_any_work(kit: Any, kvtool: Any, work: Path, prepare: Prepare, line: str,
-                                          message: str, linux_only: bool) -> None:
-    if linux_only and kit.name != "linux":
+                                          message: str, linux_only: bool | str) -> None:
+    if linux_only is True and kit.name != "linux":
         pytest.skip("links, FIFOs and device nodes are made for the Linux kit")
+    if linux_only == "windows" and kit.name != "windows":
+        pytest.skip("names differ by case on Windows only")
     prepare(work)
     before, outside = snapshot(work), (work.parent / "outside.txt").read_bytes()
     null = os.stat("/dev/null")

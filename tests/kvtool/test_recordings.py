@@ -369,8 +369,11 @@ def test_the_trace_level_on_eight_threads(kit: Any, kvtool: Any, folders: Any, r
     (["--flags", "7", "--repair-row", "5"], "row 5 repaired"),
     (["--flags", "7"], "no row repaired (the repair row 0 is not between 2 and 13: give --repair-row N)"),
     (["--flags", "7", "--repair-row", "14"], "no row repaired (the repair row 14 is not between 2 and 13"),
+    (["--flags", "7", "--repair-row", "1"], "no row repaired (the repair row 1 is not between 2 and 13"),
+    (["--flags", "7", "--repair-row", "2"], "row 2 repaired"),
+    (["--flags", "7", "--repair-row", "13"], "row 13 repaired"),
     (["--flags", "3", "--repair-row", "5"], "gain map 0 of "),
-], ids=["asked", "not asked", "past the window", "flag not set"])
+], ids=["asked", "not asked", "past the window", "row 1", "row 2", "row H-3", "flag not set"])
 def test_the_repair_row_said_only_when_repaired(kit: Any, kvtool: Any, folders: Any, recording: Path,
                                                options: list[str], said: str) -> None:
     result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(folders.work / "o.raw"), "--window",

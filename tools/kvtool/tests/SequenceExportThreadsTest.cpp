@@ -104,6 +104,9 @@ TEST_P(ExportThreads, WritesEveryFrameInOrderAndCountsWhatTheFilesHold)
         for (const fs::directory_entry& entry : fs::directory_iterator(request.output))
             held += entry.file_size();
         EXPECT_EQ(std::distance(fs::directory_iterator(request.output), fs::directory_iterator()), kFrames);
+        // Named by the index in the output, six digits, so that name order is frame order.
+        EXPECT_TRUE(fs::is_regular_file(fs::path(request.output) / "frame_000000.png"));
+        EXPECT_TRUE(fs::is_regular_file(fs::path(request.output) / "frame_000999.png"));
     } else {
         held = fs::file_size(request.output);
     }

@@ -94,6 +94,10 @@ TEST_P(ExportThreads, WritesEveryFrameInOrderAndCountsWhatTheFilesHold)
         if (c.format == KvSequenceFormat::Raw)
             EXPECT_EQ(ReadAll(part),
                       std::vector<uint8_t>(m_recording.begin(), m_recording.begin() + c.cancelAfter * frameBytes));
+        // Frames that threads wrote ahead of the first ones are not kept: the folder holds those.
+        if (c.format == KvSequenceFormat::Png)
+            EXPECT_EQ(std::distance(fs::directory_iterator(part), fs::directory_iterator()),
+                      static_cast<std::ptrdiff_t>(c.cancelAfter));
         return;
     }
     ASSERT_EQ(result.exitCode, 0) << result.error;
@@ -129,6 +133,7 @@ const ExportCase kCases[] = {
     {"raw1", KvSequenceFormat::Raw, "out.raw", 1, 0},
     {"raw8cancelled", KvSequenceFormat::Raw, "out.raw", 8, 57},
     {"png8cancelled", KvSequenceFormat::Png, "frames", 8, 57},
+    {"raw8cancelledAfterOne", KvSequenceFormat::Raw, "out.raw", 8, 1}, // one frame is a valid output too
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportThreads, testing::ValuesIn(kCases),

@@ -381,3 +381,13 @@ def test_the_repair_row_said_only_when_repaired(kit: Any, kvtool: Any, folders: 
     assert result.code == 0, result.text
     assert said in result.stdout, result.stdout
     assert (re.search(r"; row \d+ repaired", result.stdout) is not None) == said.startswith("row "), result.stdout
+
+
+def test_the_sidecar_names_the_source_absolute(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
+    """A path given relative (to the directory kvtool runs in) is read later from elsewhere."""
+    if kit.name != "linux":
+        pytest.skip("a path relative to the test's directory is given to the Linux kit")
+    out = folders.work / "out.raw"
+    result = kvtool("sequence", "1", "2", os.path.relpath(recording), kit.path(out), "--window", WINDOW, "--flags", "0")
+    assert result.code == 0, result.text
+    assert json.loads(Path(str(out) + ".json").read_text())["source"] == str(recording.resolve())

@@ -41,18 +41,20 @@ native-tests: deps
 	@$(CMAKE_NATIVE) >/dev/null
 	@cmake --build $(BUILD)/native -j $(JOBS) --target kv_test_programs -- --no-print-directory
 
-# The correction path and the GenICam library under ThreadSanitizer: the driver library, the
-# correction's tests on several threads (correction handles used by several threads at once) and
-# the library's register reads and writes from two threads.
+# The correction path, the GenICam library and kvtool's export under ThreadSanitizer: the driver
+# library, the correction's tests on several threads (correction handles used by several threads
+# at once), the library's register reads and writes from two threads and kvtool's export on eight
+# threads.
 tsan: deps
 	@$(CMAKE_TSAN) >/dev/null
 	@cmake --build $(BUILD)/tsan -j $(JOBS) --target kv_test_programs -- --no-print-directory
 
-# What the Python and MATLAB packages' tests load from the Linux tree: the driver, the simulated
-# camera, the C program they compare the packages with, and kvtool (serve, for the HTTP client).
+# What the Python and MATLAB packages' tests load from the Linux tree (the driver, the simulated
+# camera, the C program they compare the packages with, and kvtool: serve, for the HTTP client),
+# and the Linux kit that kvtool's cases run.
 linux-tests: deps
 	@$(CMAKE_LINUX) >/dev/null
-	@cmake --build $(BUILD)/linux -j $(JOBS) --target kvcore clsersim kvcore_correct_frame kvtool -- --no-print-directory
+	@cmake --build $(BUILD)/linux -j $(JOBS) --target $(LINUX_KIT) kvcore_correct_frame -- --no-print-directory
 
 bench-build: deps
 	@$(CMAKE_BENCH) >/dev/null
@@ -83,8 +85,9 @@ test: deps
 	  [ $$built -eq 0 ] || { scripts/wine-session stop; exit 1; }; \
 	  scripts/run-tests.sh
 
-# The quick loop: the portable core under the sanitizers and the Python package, after an
-# incremental build, without Wine and without the SDK tree (`make test` covers those).
+# The quick loop: the portable core under the sanitizers, the Python package, kvtool's cases
+# against the Linux kit and the .NET assembly, after an incremental build, without Wine and without
+# the SDK tree (`make test` covers those).
 check: native-tests tsan linux-tests dotnet
 	@scripts/run-tests.sh --check
 

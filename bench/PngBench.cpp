@@ -48,8 +48,9 @@ void BM_PngFrame(benchmark::State& state)
     encoding.filter = PngFilter(state.range(2));
     encoding.matching = PngMatching(state.range(3));
     std::vector<uint8_t> png;
+    std::string error;
     for (auto _ : state) {
-        if (!EncodeGreyPng(frame.data(), kWidth, kHeight, encoding, &png))
+        if (!EncodeGreyPng(frame.data(), kWidth, kHeight, &png, &error, encoding))
             state.SkipWithError("encoding failed");
         benchmark::DoNotOptimize(png.data());
     }

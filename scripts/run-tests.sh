@@ -6,7 +6,8 @@
 #                       assembly under Mono against the same build and as dist/dotnet's package,
 #                       and the MATLAB package in GNU Octave against the Linux release build.
 # run-tests.sh --check  the quick loop: the native core without the tests of the SDK tree
-#                       (label "dist") and the Python package without its wheels; no Wine.
+#                       (label "dist"), the Python package without its wheels and kvtool's
+#                       cases against the Linux kit (about 90 s, beside the rest); no Wine.
 # CTest runs KV_TEST_JOBS tests at a time (default 2); tests that change the shared Wine prefix
 # hold its lock (RESOURCE_LOCK wine_prefix) and never overlap. The Python package's tests spend
 # most of their time in the camera's pauses, so they run beside the trees' tests, not after them,
@@ -29,21 +30,17 @@ run_tree() {
   echo "== tests: $tree took $((SECONDS - start)) s"
 }
 
-# The Python package's tests in the background, their output kept for the end; in the full run
-# also kvtool's cases against the Linux kit (tests/kvtool), after them.
+# The Python package's tests in the background, their output kept for the end, and kvtool's cases
+# against the Linux kit (tests/kvtool) after them.
 beside_log=build/python-tests.log
 start_beside() {
-  local mode=$1
-  shift
   (
     failed=0
     PYTHONPATH=python PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests \
       --kvcore-bin build/linux/bin "$@" || failed=1
-    if [ "$mode" = all ]; then
-      echo "== tests: kvtool, Linux kit"
-      PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/kvtool \
-        --kits linux --linux-kit build/linux/bin || failed=1
-    fi
+    echo "== tests: kvtool, Linux kit"
+    PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/kvtool \
+      --kits linux --linux-kit build/linux/bin || failed=1
     exit $failed
   ) >"$beside_log" 2>&1 &
   beside_pid=$!
@@ -94,7 +91,7 @@ run_octave() {
 
 case "$mode" in
   --check)
-    start_beside check --ignore=python/tests/test_packaging.py
+    start_beside --ignore=python/tests/test_packaging.py
     run_tree native -LE dist
     run_tree tsan
     run_dotnet check
@@ -104,7 +101,7 @@ case "$mode" in
   all)
     scripts/wine-session start
     trap 'scripts/wine-session stop' EXIT
-    start_beside all --kvcore-dist dist
+    start_beside --kvcore-dist dist
     run_tree native
     run_tree tsan
     run_tree win64

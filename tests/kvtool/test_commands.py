@@ -76,6 +76,10 @@ CASES = [
     # A value that cannot be given is in no range: class 1 has no OverlapRow.
     case("get 1 OverlapRow --json", 0, Json({"OverlapRow": {"value": None, "inRange": None}})),
     case("set 0 RowMask=0-99,200-299 --json", 0, Json({"applied": {"RowMask": "0-99,200-299"}})),
+    # The mask's tail: the last row alone, a range up to it, and one past it.
+    case("set 1 RowMask=1023 --json", 0, Json({"applied": {"RowMask": "1023"}})),
+    case("set 1 RowMask=0,1016-1023 --json", 0, Json({"applied": {"RowMask": "0,1016-1023"}})),
+    case("set 1 RowMask=1023-1024", 1, Matches(r"RowMask takes row ranges below 1024.*nothing was applied")),
     # cmd
     case("cmd 0 start", 0, Has("start sent")),
     case("cmd 1 trigger", 0, Has("trigger sent")),

@@ -3,6 +3,7 @@ frame into a PNG file, with and without calibration files."""
 
 from __future__ import annotations
 
+import json
 import random
 import struct
 import sys
@@ -27,13 +28,15 @@ def test_eeprom_read_write(kit: Any, kvtool: Any, folders: Any) -> None:
     block = folders.work / "block.bin"
     result = kvtool("eeprom", "0", "read", kit.path(block))
     assert result.code == 0, result.text
-    Has("512 bytes read").check(result, kit)
+    # A read hands out 504 bytes of the camera's 512; the file holds what was read, no padding.
+    Has("504 bytes read").check(result, kit)
+    assert len(block.read_bytes()) == 504
     assert block.read_bytes()[SIGNATURE] == b"VINF\0"
     result = kvtool("eeprom", "0", "write", kit.path(block))
     assert result.code == 2 and "add --yes" in result.text, result.text
     result = kvtool("eeprom", "0", "write", kit.path(block), "--yes", "--json")
     assert result.code == 0, result.text
-    Json({"bytesProgrammed": 512, "file": kit.path(block)}).check(result, kit)
+    Json({"bytesProgrammed": 504, "file": kit.path(block)}).check(result, kit)
 
 
 @pytest.mark.parametrize("content, message", [
@@ -75,10 +78,13 @@ def test_without_calibration_file_the_frame_passes_unchanged(kit: Any, kvtool: A
     assert search[kit.name] in result.text and ("registry" in result.text) == (kit.name == "windows")
     Has("wrote the uncalibrated 64x16 window").check(result, kit)
     assert decode(out.read_bytes()) == (64, 16, frame.read_bytes())
-    result = correct(kit, kvtool, 4711, frame, out, "--json")
+    result = correct(kit, kvtool, 4711, frame, out, "--json", "--replace")
     assert result.code == 0, result.text
+    # No map came from a file: no calibration file is named, and the warning is in the result.
     Json({"output": kit.path(out), "width": 64, "height": 16, "flags": 3, "calibrated": False,
-          "offsetMap": None, "gainMap": None}).check(result, kit)
+          "offsetMap": None, "gainMap": None, "calibrationFile": None}).check(result, kit)
+    warnings = json.loads(result.stdout)["warnings"]
+    assert isinstance(warnings, list) and len(warnings) == 1 and "no calibration file" in warnings[0], warnings
 
 
 def test_a_whole_frame_is_compressed(kit: Any, kvtool: Any, folders: Any) -> None:

@@ -167,24 +167,43 @@ def test_the_default_threads_follow_the_processors_allowed(kit: Any, kvtool: Any
 def test_a_range_of_frames(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
     expected = reference(kit, kvtool, folders, recording)
     out = folders.work / "part.raw"
-    out.write_bytes(b"an earlier output, replaced")
+    out.write_bytes(b"an earlier output, replaced as asked")
     result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION,
-                    "--frames", "1:2", "--json")
+                    "--frames", "1:2", "--json", "--replace")
     assert result.code == 0, result.text
     Json({"output": kit.path(out), "framesWritten": 2, "framesTotal": 2, "format": "raw", "calibrated": True,
-          "exitCode": 0, "error": None}).check(result, kit)
+          "exitCode": 0, "error": None, "firstFrame": 1, "warnings": []}).check(result, kit)
     assert out.read_bytes() == expected[1] + expected[2]
-    assert json.loads(Path(str(out) + ".json").read_text())["frameCount"] == 2
+    sidecar = json.loads(Path(str(out) + ".json").read_text())
+    # The sidecar says which frames of which recording, wherever it is read from.
+    assert sidecar["frameCount"] == 2 and sidecar["firstFrame"] == 1, sidecar
+    assert sidecar["source"] == kit.path(recording), sidecar
 
 
-def test_a_recording_cut_short(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
-    with recording.open("ab") as file:
-        file.write(bytes(100))
-    out = folders.work / "out.tif"
-    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION)
+def test_a_recording_cut_short(kit: Any, kvtool: Any, folders: Any) -> None:
+    """Without --window the recording's frames are the sensor's: the whole ones are written and the
+    one cut short is named."""
+    frame = 1280 * 1024  # variant 1
+    data = np.random.default_rng(3).integers(0, 256, 4 * frame + 100, dtype=np.uint8).tobytes()
+    recording, out = folders.work / "cut.raw", folders.work / "out.raw"
+    recording.write_bytes(data)
+    result = kvtool("sequence", "1", "1", kit.path(recording), kit.path(out), "--flags", "0")
     assert result.code == 1, result.text
-    Has("frame 4 holds 100 of 1024 bytes; the 4 whole frames before it were written").check(result, kit)
-    assert tiff_frames(out, False) == reference(kit, kvtool, folders, recording)
+    Has("frame 4 holds 100 of 1310720 bytes; the 4 whole frames before it were written").check(result, kit)
+    assert out.read_bytes() == data[:4 * frame]
+
+
+# A window given that does not divide the recording: its layout is not the window's (exit 1).
+@pytest.mark.parametrize("tail", [100, 1023])
+def test_a_window_that_does_not_fit_the_recording(kit: Any, kvtool: Any, folders: Any, recording: Path,
+                                                 tail: int) -> None:
+    with recording.open("ab") as file:
+        file.write(bytes(tail))
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(folders.work / "out.tif"), *CORRECTION)
+    assert result.code == 1, result.text
+    Has(f"holds {4 * 1024 + tail} bytes, not a whole number of raw frames of the window 64x16 at 0,0").check(
+        result, kit)
+    assert not (folders.work / "out.tif").exists() and not (folders.work / "out.tif.part").exists()
 
 
 def test_without_calibration_file_the_frames_pass_unchanged(kit: Any, kvtool: Any, folders: Any,
@@ -252,21 +271,27 @@ def test_progress_on_a_terminal_only(kit: Any, kvtool: Any, folders: Any, record
     assert result.code == 0 and result.stderr == "", result.stderr
 
 
-def test_a_full_disk_leaves_nothing(kit: Any, folders: Any) -> None:
+# Every writer's failure gives the system's reason and leaves nothing: the file that failed.
+@pytest.mark.parametrize("name, failed", [("out.tif", "out.tif.part"), ("out.raw", "out.raw.part"),
+                                          ("out", "frame_0")], ids=["tiff", "raw", "png"])
+def test_a_full_disk_leaves_nothing(kit: Any, folders: Any, name: str, failed: str) -> None:
     if kit.name != "linux":
         pytest.skip("the file size limit stands in for a full disk on Linux only")
-    recording, out = folders.work / "rec.raw", folders.work / "out.tif"
-    recording.write_bytes(bytes(WIDTH * HEIGHT * 300))
+    recording, out = folders.work / "rec.raw", folders.work / name
+    # Noise: the PNG files of the frames compress little, and each passes the limit.
+    recording.write_bytes(np.random.default_rng(6).integers(0, 256, WIDTH * HEIGHT * 300, dtype=np.uint8).tobytes()
+                          if name == "out" else bytes(WIDTH * HEIGHT * 300))
 
-    def limit() -> None:  # writes past 200 kB fail as on a full disk, instead of ending the program
-        resource.setrlimit(resource.RLIMIT_FSIZE, (200_000, 200_000))
+    def limit() -> None:  # writes past 200 kB (PNG: 500 bytes) fail as on a full disk, instead of ending the program
+        size = 500 if name == "out" else 200_000
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
     process = run_linux_kit(kit, folders, "sequence", "1", "2", str(recording), str(out), "--window", WINDOW,
                             "--flags", "0", preexec_fn=limit)
     _, stderr = process.communicate(timeout=60)
     assert process.returncode == 1, stderr
-    assert b"out.tif.part: File too large" in stderr and b"nothing was kept" in stderr, stderr
+    assert re.search(failed.encode() + rb"[^ ]*: File too large", stderr) and b"nothing was kept" in stderr, stderr
     assert sorted(p.name for p in folders.work.iterdir()) == ["rec.raw"]
 
 
@@ -300,13 +325,115 @@ def test_ctrl_c_keeps_the_frames_written_under_the_temporary_name(kit: Any, fold
     assert (stack[:8].reshape(-1) == start[:kept * frame]).all() and not stack[8:].any()
 
 
-def test_a_folder_with_a_file_that_is_no_frame(kit: Any, kvtool: Any, folders: Any) -> None:
+def test_a_folder_of_frames_in_natural_order_with_other_files_skipped(kit: Any, kvtool: Any, folders: Any) -> None:
     source = folders.work / "in"
     source.mkdir()
-    (source / "f0.raw").write_bytes(bytes(WIDTH * HEIGHT))
-    (source / "f1.raw").write_bytes(bytes(10))
-    out = folders.work / "out.tif"
-    result = kvtool("sequence", "1", "2", kit.path(source), kit.path(out), "--window", WINDOW, "--flags", "0")
-    assert result.code == 1, result.text
-    Has("{sep}f1.raw holds 10 bytes, not one raw frame of 1024 bytes").check(result, kit)
-    assert sorted(p.name for p in folders.work.iterdir()) == ["in"]
+    # Written out of order; read as img_2, img_10, img_11: numbers compare as numbers.
+    names = ["img_10.raw", "img_2.raw", "img_11.raw"]
+    for value, name in zip([10, 2, 11], names):
+        (source / name).write_bytes(bytes([value]) * (WIDTH * HEIGHT))
+    (source / "notes.txt").write_bytes(b"exposure 5 ms")
+    out = folders.work / "out.raw"
+    result = kvtool("sequence", "1", "2", kit.path(source), kit.path(out), "--window", WINDOW, "--flags", "0",
+                    "--json")
+    assert result.code == 0, result.text
+    assert out.read_bytes() == b"".join(bytes([v]) * (WIDTH * HEIGHT) for v in [2, 10, 11])
+    warnings = json.loads(result.stdout)["warnings"]
+    assert len(warnings) == 1 and "skipped 1 file" in warnings[0] and "notes.txt (13 bytes)" in warnings[0], warnings
+    Has("warning: skipped 1 file of").check(result, kit)
+
+
+# --frames at the edges of a recording of 4 whole frames of the variant-1 sensor and a fifth cut
+# short: the frames written (numbers), or the refusal.
+SHORT_RECORDING_FRAMES = [
+    ("2:2", 0, [2], None),
+    ("3:3", 0, [3], None),
+    ("3:4", 1, [3], "frame 4 holds 100 of 1310720 bytes"),
+    ("4:", 1, None, "frames are numbered 0 to 3, then frame 4 is cut short (100 bytes); the first frame asked "
+                    "for must be a whole one (at most 3)"),
+    ("4:4", 1, None, "the first frame asked for must be a whole one"),
+    ("0:5", 1, None, "and the last at most 4"),
+    ("9:", 1, None, "frames are numbered 0 to 3"),
+]
+
+
+@pytest.mark.parametrize("frames, code, written, message", SHORT_RECORDING_FRAMES,
+                         ids=[case[0] for case in SHORT_RECORDING_FRAMES])
+def test_frames_at_the_edges_of_a_recording_cut_short(kit: Any, kvtool: Any, folders: Any, frames: str, code: int,
+                                                      written: list[int] | None, message: str | None) -> None:
+    frame = 1280 * 1024
+    data = np.random.default_rng(4).integers(0, 256, 4 * frame + 100, dtype=np.uint8).tobytes()
+    recording, out = folders.work / "cut.raw", folders.work / "out.raw"
+    recording.write_bytes(data)
+    result = kvtool("sequence", "1", "1", kit.path(recording), kit.path(out), "--flags", "0", "--frames", frames)
+    assert result.code == code, result.text
+    if message is not None:
+        assert message in result.text, result.text
+    if written is None:
+        assert sorted(p.name for p in folders.work.iterdir()) == ["cut.raw"]
+        return
+    assert out.read_bytes() == b"".join(data[i * frame:(i + 1) * frame] for i in written)
+    sidecar = json.loads(Path(str(out) + ".json").read_text())
+    assert (sidecar["firstFrame"], sidecar["frameCount"]) == (written[0], len(written)), sidecar
+    Has(f"frames {written[0]} to {written[-1]} of the recording").check(result, kit) if code == 0 else None
+
+
+def test_a_newline_in_the_calibration_path(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
+    """The path is data: the sidecar and the result carry it whole, as JSON strings."""
+    if kit.name != "linux":
+        pytest.skip("the calibration folder is chosen by ZORCOMMON on the Linux kit")
+    common = folders.work / "cal\nibration"
+    (common / "CameraFiles").mkdir(parents=True)
+    for source in kit.calibration.glob(f"*{CAMERA}*"):
+        (common / "CameraFiles" / source.name).write_bytes(source.read_bytes())
+    out = folders.work / "out.raw"
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION, "--json",
+                    ZORCOMMON=common)
+    assert result.code == 0, result.text
+    expected = reference(kit, kvtool, folders, recording)
+    assert out.read_bytes() == b"".join(expected)
+    named = json.loads(result.stdout)["calibrationFile"]
+    assert named.startswith(str(common) + "/CameraFiles/") and "\n" in named, named
+    assert json.loads(Path(str(out) + ".json").read_text())["calibrationFile"] == named
+
+
+@pytest.mark.parametrize("level, lines", [("1", 0), ("2", 4)])
+def test_the_trace_level_on_eight_threads(kit: Any, kvtool: Any, folders: Any, recording: Path, level: str,
+                                          lines: int) -> None:
+    """Level 2 records one correction per frame, from the export's threads, and changes no frame."""
+    trace, out = folders.work / "trace.txt", folders.work / "out.raw"
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(out), *CORRECTION, "--threads", "8",
+                    "--quiet", KVCORE_TRACE=trace, KVCORE_TRACE_LEVEL=level)
+    assert result.code == 0, result.text
+    assert out.read_bytes() == b"".join(reference(kit, kvtool, folders, recording))
+    text = trace.read_text(errors="replace")
+    assert sum(1 for line in text.splitlines() if "export KvImageCorrectData(" in line) == lines, text
+
+
+# What the closing line says of the repair row: only a row the correction did repair.
+@pytest.mark.parametrize("options, said", [
+    (["--flags", "7", "--repair-row", "5"], "row 5 repaired"),
+    (["--flags", "7"], "no row repaired (the repair row 0 is not between 2 and 13: give --repair-row N)"),
+    (["--flags", "7", "--repair-row", "14"], "no row repaired (the repair row 14 is not between 2 and 13"),
+    (["--flags", "7", "--repair-row", "1"], "no row repaired (the repair row 1 is not between 2 and 13"),
+    (["--flags", "7", "--repair-row", "2"], "row 2 repaired"),
+    (["--flags", "7", "--repair-row", "13"], "row 13 repaired"),
+    (["--flags", "3", "--repair-row", "5"], "gain map 0 of "),
+], ids=["asked", "not asked", "past the window", "row 1", "row 2", "row H-3", "flag not set"])
+def test_the_repair_row_said_only_when_repaired(kit: Any, kvtool: Any, folders: Any, recording: Path,
+                                               options: list[str], said: str) -> None:
+    result = kvtool("sequence", str(CAMERA), "2", kit.path(recording), kit.path(folders.work / "o.raw"), "--window",
+                    WINDOW, *options)
+    assert result.code == 0, result.text
+    assert said in result.stdout, result.stdout
+    assert (re.search(r"; row \d+ repaired", result.stdout) is not None) == said.startswith("row "), result.stdout
+
+
+def test_the_sidecar_names_the_source_absolute(kit: Any, kvtool: Any, folders: Any, recording: Path) -> None:
+    """A path given relative (to the directory kvtool runs in) is read later from elsewhere."""
+    if kit.name != "linux":
+        pytest.skip("a path relative to the test's directory is given to the Linux kit")
+    out = folders.work / "out.raw"
+    result = kvtool("sequence", "1", "2", os.path.relpath(recording), kit.path(out), "--window", WINDOW, "--flags", "0")
+    assert result.code == 0, result.text
+    assert json.loads(Path(str(out) + ".json").read_text())["source"] == str(recording.resolve())

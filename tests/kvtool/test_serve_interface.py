@@ -4,14 +4,21 @@ nothing on the camera, the work it does for requests it takes, and its shutdown.
 from __future__ import annotations
 
 import signal
+import sys
 import time
 from concurrent.futures import Future, ThreadPoolExecutor
 from typing import Any
 
 import pytest
 
+from conftest import REPOSITORY
 from png import decode
 from serving import Server, served  # noqa: F401  the fixture
+
+sys.path.insert(0, str(REPOSITORY / "python" / "tests"))
+import calibration  # noqa: E402  the calibration-file writer of the Python package's tests
+
+import numpy as np  # noqa: E402
 
 TOKEN = {"token": False}
 CHANGES_SENT = ("write register", ": command ")  # the serial trace's lines of what changes a camera
@@ -184,7 +191,8 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
                                                                   "raw": "frame.raw", "output": "frame.png",
                                                                   "window": "0,0,64,16"}))
     assert (job["state"], job["result"]["width"], job["result"]["height"]) == ("done", 64, 16), job
-    assert "no calibration file" in job["result"]["warnings"]
+    # A list, as in an export's result: one warning to an entry.
+    assert [w for w in job["result"]["warnings"] if "no calibration file" in w] == job["result"]["warnings"], job
     # Without a calibration file the frame passes unchanged: written, served, and its raw view.
     frame = (64, 16, (served.files / "frame.raw").read_bytes())
     assert decode((served.files / "frame.png").read_bytes()) == frame
@@ -292,3 +300,20 @@ def test_without_a_files_folder_no_file_is_touched(kit: Any, folders: Any) -> No
 def test_command_line_refusals(kit: Any, kvtool: Any, folders: Any, args: list[str], code: int, text: str) -> None:
     result = kvtool("serve", *[arg.format(work=kit.path(folders.work) + kit.separator) for arg in args])
     assert (result.code, text in result.text) == (code, True), result.text
+
+
+def test_the_raw_view_of_a_correction_is_the_raw_frame(kit: Any, served: Server) -> None:  # noqa: F811
+    """The request's flags correct the frame; the raw view takes flags 0 in their place (kvtool
+    refuses an option given twice, and the first of two would have corrected the raw view too)."""
+    maps = np.random.default_rng(8)
+    calibration.write(kit.calibration, 4791, [maps.integers(10, 40, (1728, 2320), dtype=np.uint8)],
+                      [maps.integers(700, 1500, (1728, 2320), dtype=np.uint16)])
+    frame_file(served)
+    raw = (served.files / "frame.raw").read_bytes()
+    job = served.job(served.request("POST", "/api/corrections", {"cameraNumber": 4791, "sensorVariant": 2,
+                                                                  "raw": "frame.raw", "output": "c.png",
+                                                                  "window": "0,0,64,16", "flags": "offset,gain"}))
+    assert job["state"] == "done" and job["result"]["calibrated"] is True, job
+    status, image = served.request("GET", f"/api/jobs/{job['id']}/files/raw")
+    assert (status, decode(image)) == (200, (64, 16, raw))
+    assert decode((served.files / "c.png").read_bytes())[2] != raw

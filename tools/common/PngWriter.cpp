@@ -118,8 +118,8 @@ PngEncoding PngEncodingOfLevel(int level)
     return {level, PngFilter::Adaptive, PngMatching::Repeats};
 }
 
-bool EncodeGreyPng(const uint8_t* pixels, uint32_t width, uint32_t height, const PngEncoding& encoding,
-                   std::vector<uint8_t>* png)
+bool EncodeGreyPng(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>* png,
+                   std::string* error, const PngEncoding& encoding)
 {
     std::vector<uint8_t> raw, candidate;
     raw.reserve(static_cast<size_t>(width + 1) * height);
@@ -134,8 +134,10 @@ bool EncodeGreyPng(const uint8_t* pixels, uint32_t width, uint32_t height, const
     header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit greyscale, deflate, no interlace
     PutChunk(*png, "IHDR", header);
     std::vector<uint8_t> compressed;
-    if (!Compress(raw, encoding, &compressed))
+    if (!Compress(raw, encoding, &compressed)) {
+        *error = "the image is too large to compress";
         return false;
+    }
     PutChunk(*png, "IDAT", compressed);
     PutChunk(*png, "IEND", {});
     return true;
@@ -145,19 +147,21 @@ bool WriteGreyPng(const std::string& path, const uint8_t* pixels, uint32_t width
                   const PngEncoding& encoding)
 {
     std::vector<uint8_t> png;
-    if (!EncodeGreyPng(pixels, width, height, encoding, &png)) {
-        *error = "the image is too large to compress";
+    if (!EncodeGreyPng(pixels, width, height, &png, error, encoding))
         return false;
-    }
-
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         *error = std::strerror(errno);
         return false;
     }
+    errno = 0;
     bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    ok = std::fclose(file) == 0 && ok;
     if (!ok)
-        *error = "write failed";
+        *error = errno != 0 ? std::strerror(errno) : "the system took fewer bytes than were given";
+    // A full disk often shows only when the buffer is written out at the close.
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        *error = std::strerror(errno);
+    }
     return ok;
 }

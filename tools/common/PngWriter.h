@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-
 #include <vector>
 
 // The rows' PNG filter: the one of None, Sub, Up and Paeth with the smallest sum of magnitudes per
@@ -32,12 +31,13 @@ struct PngEncoding {
 // kvtool wrote before the default above.
 PngEncoding PngEncodingOfLevel(int level);
 
-// The PNG file of width x height pixels, row after row; false when the image is too large.
-bool EncodeGreyPng(const uint8_t* pixels, uint32_t width, uint32_t height, const PngEncoding& encoding,
-                   std::vector<uint8_t>* png);
+// The PNG file of width x height pixels, row after row, in *png. False (with a reason in *error)
+// for an image too large to compress in one go.
+bool EncodeGreyPng(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>* png,
+                   std::string* error, const PngEncoding& encoding = PngEncoding());
 
-// Writes width x height pixels, row after row, to path. Returns false (with a reason in *error)
-// when the file cannot be written.
+// Writes width x height pixels, row after row, to path. Returns false (with the system's reason
+// in *error) when the file cannot be written.
 bool WriteGreyPng(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height, std::string* error,
                   const PngEncoding& encoding = PngEncoding());
 

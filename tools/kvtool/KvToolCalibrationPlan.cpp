@@ -77,6 +77,7 @@ KvToolCalibrationPlan KvToolPlanCalibration(uint32_t cameraNumber, int32_t varia
                                             const char* frames)
 {
     KvToolCalibrationPlan plan;
+    plan.variant = variant;
     // Without the offset stage no map is read at all.
     if ((correction.flags & KV_CORRECT_OFFSET) == 0)
         return plan;
@@ -103,6 +104,14 @@ KvToolCalibrationPlan KvToolPlanCalibration(uint32_t cameraNumber, int32_t varia
     return plan;
 }
 
+std::string KvToolAppliedFile(const KvToolCalibrationPlan& plan, const KvToolCorrection& correction)
+{
+    const bool offsetStage = (correction.flags & KV_CORRECT_OFFSET) != 0;
+    const bool gainStage = offsetStage && (correction.flags & KV_CORRECT_GAIN) != 0;
+    const bool mapFromFile = (offsetStage && plan.offsetFound) || (gainStage && plan.gainFound);
+    return plan.unusable.empty() && mapFromFile ? plan.file : "";
+}
+
 std::string KvToolAppliedText(const KvToolCalibrationPlan& plan, const KvToolCorrection& correction)
 {
     std::string text;
@@ -120,7 +129,17 @@ std::string KvToolAppliedText(const KvToolCalibrationPlan& plan, const KvToolCor
     } else {
         text = "no calibration map asked for";
     }
-    if ((flags & KV_CORRECT_REPAIR_ROW) != 0)
-        text += "; row " + std::to_string(correction.repairRow) + " repaired";
+    // The row stage runs on the sensors of class 2 only (variants 2 and 3), and only for a row
+    // with two rows above and below it in the window: any other row is left as it came.
+    if ((flags & KV_CORRECT_REPAIR_ROW) != 0) {
+        const uint32_t row = correction.repairRow;
+        if (plan.variant == 1)
+            text += "; no row repaired (variant 1 has no row repair)";
+        else if (row < 2 || correction.height < 5 || row > correction.height - 3)
+            text += "; no row repaired (the repair row " + std::to_string(row) + " is not between 2 and " +
+                    std::to_string(correction.height < 3 ? 0 : correction.height - 3) + ": give --repair-row N)";
+        else
+            text += "; row " + std::to_string(row) + " repaired";
+    }
     return text;
 }

@@ -22,12 +22,17 @@ struct KvToolCalibrationPlan {
     std::string refusal;               // why the correction must not run (exit 1), "" when it may
     std::vector<std::string> warnings; // what to say before it runs
     bool calibrated = false;           // every map the flags ask for comes from the file
+    int32_t variant = 0;               // the sensor variant planned for
 };
 
 // Looks at camera number's calibration file for the correction's flags and indices. `frames`
 // names what is corrected in the messages: "the frame", "the frames".
 KvToolCalibrationPlan KvToolPlanCalibration(uint32_t cameraNumber, int32_t variant, const KvToolCorrection& correction,
                                             const char* frames);
+
+// The calibration file that a map applied came from, "" when no map came from a file (results
+// show "" as null).
+std::string KvToolAppliedFile(const KvToolCalibrationPlan& plan, const KvToolCorrection& correction);
 
 // What the correction applied, for the closing message: "offset map 0, gain map 0 of FILE".
 std::string KvToolAppliedText(const KvToolCalibrationPlan& plan, const KvToolCorrection& correction);

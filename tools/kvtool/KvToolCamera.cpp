@@ -1,5 +1,6 @@
 // kvtool's camera subcommands: enum, info, get, set, cmd, eeprom and baud.
 #include "KvTool.h"
+#include "KvToolOutputFiles.h"
 #include "KvToolJson.h"
 
 #include "KvNames.h"
@@ -191,8 +192,18 @@ int KvToolEeprom(const KvToolOptions& options)
     if (mode != "read" && mode != "write")
         return KvToolError(kExitUsage, "usage: %s", usage);
 
+    // A read hands out 504 bytes of the camera's 512 (the last 8 are not read); a write programs
+    // up to 512, padded with zeros.
+    const size_t kReadBytes = 504;
     uint8_t block[512] = {};
     size_t length = sizeof block;
+    std::string text;
+    const bool replace = KvToolFlag(options, "replace", &text);
+    if (mode == "read") {
+        std::string problem = KvToolWholeFileProblem(path, replace, {});
+        if (!problem.empty())
+            return KvToolError(kExitFailure, "%s; the camera was not read", problem.c_str());
+    }
     if (mode == "write") {
         if (!options.yes)
             return KvToolError(kExitUsage, "writing reprograms the camera's EEPROM: add --yes to go ahead");
@@ -217,21 +228,15 @@ int KvToolEeprom(const KvToolOptions& options)
     KvStatus status = KvReadWriteEEPROM(camera.handle, mode == "write", block, static_cast<int32_t>(length));
     if (status != KV_SUCCESS)
         return KvToolError(kExitFailure, "EEPROM %s failed: %s", mode.c_str(), KvToolStatusText(status).c_str());
-    if (mode == "read") {
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr || std::fwrite(block, 1, sizeof block, file) != sizeof block) {
-            if (file)
-                std::fclose(file);
-            return KvToolError(kExitFailure, "cannot write %s", path.c_str());
-        }
-        std::fclose(file);
-    }
+    std::string error;
+    if (mode == "read" && !KvToolWriteWholeFile(path, block, kReadBytes, replace, &error))
+        return KvToolError(kExitFailure, "%s", error.c_str());
     if (options.json)
         KvToolPrintJson(KvJson{{mode == "read" ? "bytesRead" : "bytesProgrammed",
-                                static_cast<unsigned>(mode == "read" ? sizeof block : length)},
+                                static_cast<unsigned>(mode == "read" ? kReadBytes : length)},
                                {"file", path}});
     else if (mode == "read")
-        std::printf("512 bytes read into %s\n", path.c_str());
+        std::printf("%u bytes read into %s\n", static_cast<unsigned>(kReadBytes), path.c_str());
     else
         std::printf("%u bytes programmed from %s\n", static_cast<unsigned>(length), path.c_str());
     return kExitOk;

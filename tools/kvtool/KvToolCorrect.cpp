@@ -3,6 +3,7 @@
 #include "KvToolCalibrationPlan.h"
 #include "KvToolCorrectionOptions.h"
 #include "KvToolJson.h"
+#include "KvToolOutputFiles.h"
 
 #include "PngWriter.h"
 
@@ -30,6 +31,11 @@ int KvToolCorrect(const KvToolOptions& options)
         problem = KvToolCheckCorrection(variant, c);
     if (!problem.empty())
         return KvToolError(kExitUsage, "%s", problem.c_str());
+    std::string text;
+    const bool replace = KvToolFlag(options, "replace", &text);
+    problem = KvToolWholeFileProblem(outPath, replace, {rawPath});
+    if (!problem.empty())
+        return KvToolError(kExitFailure, "%s; nothing was written", problem.c_str());
 
     uint64_t rawSize = KvToolRawFrameBytes(variant, c);
     std::vector<uint8_t> raw(static_cast<size_t>(rawSize));
@@ -51,6 +57,7 @@ int KvToolCorrect(const KvToolOptions& options)
         return KvToolError(kExitFailure, "%s", plan.refusal.c_str());
     for (const std::string& warning : plan.warnings)
         KvToolWarning("%s", warning.c_str());
+    const std::string appliedFile = KvToolAppliedFile(plan, c);
 
     KvImageHandle image = nullptr;
     KvStatus status = KvImageOpen(cameraNumber, variant, &image);
@@ -64,8 +71,11 @@ int KvToolCorrect(const KvToolOptions& options)
         return KvToolError(kExitFailure, "correction failed: %s", KvToolStatusText(status).c_str());
 
     std::string error;
-    if (!WriteGreyPng(outPath, corrected.data(), c.width, c.height, &error))
+    std::vector<uint8_t> png;
+    if (!EncodeGreyPng(corrected.data(), c.width, c.height, &png, &error))
         return KvToolError(kExitFailure, "cannot write %s: %s", outPath.c_str(), error.c_str());
+    if (!KvToolWriteWholeFile(outPath, png.data(), png.size(), replace, &error))
+        return KvToolError(kExitFailure, "%s", error.c_str());
     bool offsetStage = (c.flags & KV_CORRECT_OFFSET) != 0;
     if (options.json)
         KvToolPrintJson(
@@ -74,11 +84,12 @@ int KvToolCorrect(const KvToolOptions& options)
                    {"height", c.height},
                    {"flags", c.flags},
                    {"calibrated", plan.calibrated},
-                   {"calibrationFile", plan.file},
+                   {"calibrationFile", appliedFile.empty() ? KvJson(nullptr) : KvJson(appliedFile)},
                    {"offsetMap", offsetStage && plan.offsetFound ? KvJson(c.offsetIndex) : KvJson(nullptr)},
                    {"gainMap", offsetStage && (c.flags & KV_CORRECT_GAIN) != 0 && plan.gainFound ? KvJson(c.gainIndex)
                                                                                                  : KvJson(nullptr)},
-                   {"applied", KvToolAppliedText(plan, c)}});
+                   {"applied", KvToolAppliedText(plan, c)},
+                   {"warnings", plan.warnings}});
     else
         std::printf("%s %ux%u window (flags %u) into %s: %s\n",
                     offsetStage && plan.unusable.empty() ? "corrected the" : "wrote the uncalibrated", c.width,

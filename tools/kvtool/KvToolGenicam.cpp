@@ -8,6 +8,7 @@
 #include "GcRegisters.h"
 #include "GcXml.h"
 #include "KvTool.h"
+#include "KvToolOutputFiles.h"
 #include "KvCLProtocol.h"
 #include "ClProtocol.h"
 
@@ -73,13 +74,15 @@ int KvToolGenicamXml(const KvToolOptions& options)
 {
     if (options.args.size() != 2)
         return KvToolError(kExitUsage, "usage: kvtool genicam xml FILE");
-    FILE* file = std::fopen(options.args[1].c_str(), "wb");
-    if (file == nullptr)
-        return KvToolError(kExitFailure, "cannot create '%s'", options.args[1].c_str());
+    std::string text;
+    const bool replace = KvToolFlag(options, "replace", &text);
+    const std::string& path = options.args[1];
+    std::string error = KvToolWholeFileProblem(path, replace, {});
+    if (!error.empty())
+        return KvToolError(kExitFailure, "%s; nothing was written", error.c_str());
     const std::string xml = GcMakeXml();
-    const bool written = std::fwrite(xml.data(), 1, xml.size(), file) == xml.size();
-    if (std::fclose(file) != 0 || !written)
-        return KvToolError(kExitFailure, "cannot write '%s'", options.args[1].c_str());
+    if (!KvToolWriteWholeFile(path, xml.data(), xml.size(), replace, &error))
+        return KvToolError(kExitFailure, "%s", error.c_str());
     return kExitOk;
 }
 

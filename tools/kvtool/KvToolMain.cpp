@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -43,15 +45,19 @@ const Subcommand kSubcommands[] = {
      "The camera as a GenICam application sees it through the CLProtocol library: writes its GenApi\n"
      "XML, or reads and writes features by their GenICam names through the library's register map\n"
      "(ExposureTime in microseconds; TriggerMode=On|Off; commands: AcquisitionStart=1).\n"
-     "docs/genicam.md lists the features, their registers and the driver calls behind them.",
-     ""},
+     "docs/genicam.md lists the features, their registers and the driver calls behind them.\n"
+     "xml refuses a FILE that exists unless --replace is given.",
+     "", "replace"},
     {"cmd", KvToolCommand, "kvtool cmd KEY start|stop|trigger|reset", "Sends a command to the camera.", ""},
-    {"eeprom", KvToolEeprom, "kvtool eeprom KEY read FILE | write FILE --yes",
-     "Reads the camera's 512-byte information block into FILE, or programs FILE into its EEPROM.", ""},
+    {"eeprom", KvToolEeprom, "kvtool eeprom KEY read FILE [--replace] | write FILE --yes",
+     "Reads the camera's information block into FILE (the 504 bytes a read hands out; a FILE that\n"
+     "exists is refused unless --replace is given), or programs FILE (at most 512 bytes) into its\n"
+     "EEPROM.",
+     "", "replace"},
     {"correct", KvToolCorrect,
      "kvtool correct CAMERA VARIANT RAW OUT.png [--flags offset,gain,repair|N] [--window L,T,W,H]\n"
      "       [--offset-index N] [--gain-index N] [--repair-row N] [--lower-rows-offset N]\n"
-     "       [--allow-missing-maps]",
+     "       [--allow-missing-maps] [--replace]",
      "Corrects a raw 8-bit frame file with the calibration file of camera number CAMERA and writes\n"
      "the result as a PNG file. The window defaults to the whole sensor of the variant.\n"
      "Sensors: variant 1 1280x1024, variant 2 2320x1728, variant 3 2288x1728.\n"
@@ -62,25 +68,31 @@ const Subcommand kSubcommands[] = {
      "file the driver looked for. A calibration file that lacks a map the flags ask for is refused\n"
      "(exit 1), naming the maps it holds: the driver would use an empty map instead, and an empty\n"
      "gain map turns the frame black. --allow-missing-maps corrects with what the file holds, as\n"
-     "the driver does. The closing line says which maps were applied.",
-     KV_TOOL_CORRECTION_OPTIONS, KV_TOOL_CORRECTION_SWITCHES},
+     "the driver does. The closing line says which maps were applied.\n"
+     "OUT.png is written as OUT.png.part and renamed when complete; an OUT.png that exists is refused\n"
+     "unless --replace is given (then only a regular file is replaced), and so is one that is RAW.",
+     KV_TOOL_CORRECTION_OPTIONS, KV_TOOL_CORRECTION_SWITCHES " replace"},
     {"sequence", KvToolSequence,
      "kvtool sequence CAMERA VARIANT RAW OUT [--format tiff|bigtiff|raw|png] [--frames FIRST:LAST]\n"
      "       [--threads N] [--png-level N] [--quiet] [the options of correct]",
      "Corrects a recording and writes it out. RAW is one file of raw frames back to back (each in the\n"
-     "layout correct takes) or a folder of single-frame raw files, taken in name order. OUT is a TIFF\n"
-     "stack (.tif, .tiff) that ImageJ/Fiji and tifffile open as one stack (past 4 GiB one directory\n"
-     "and the frames contiguous, as ImageJ writes large stacks), a BigTIFF of one page per frame with\n"
+     "layout correct takes) or a folder of single-frame raw files, taken in natural name order (img_2\n"
+     "before img_10; files that are not one frame are skipped, with a warning). OUT is a TIFF stack\n"
+     "(.tif, .tiff) that ImageJ/Fiji and tifffile open as one stack (past 4 GiB one directory and the\n"
+     "frames contiguous, as ImageJ writes large stacks), a BigTIFF of one page per frame with\n"
      "--format bigtiff, raw frames back to back (.raw) with the sidecar OUT.json, or a folder of one\n"
      "PNG file per frame (a name without extension); --format overrides the name. PNG files are\n"
      "written fast by default; --png-level 1 to 9 (zlib's level) for smaller files of quiet frames.\n"
      "--frames FIRST:LAST (from 0, both included; FIRST: to the end), --threads N (default: 2, or 1\n"
-     "on one processor). The output is written as OUT.part and renamed when complete. A recording\n"
-     "whose last frame is cut short gets its whole frames written and the short one named (exit 1).\n"
+     "on one processor). The output is written as OUT.part and renamed when complete. An OUT, an\n"
+     "OUT.part or a sidecar that exists is refused before any work unless --replace is given (then\n"
+     "only a regular file is replaced); one that is the input or lies in the input folder always is.\n"
+     "A recording whose last frame is cut short gets its whole frames written and the short one\n"
+     "named (exit 1); with --window given, a recording that is not whole frames of it is refused.\n"
      "Ctrl-C stops within a frame and keeps the frames written, complete, as OUT.part (exit 130).\n"
      "Progress on stderr when it is a terminal; a summary line at the end (--quiet: none).\n"
      "The calibration file is looked at, warned about and refused as correct does.",
-     KV_TOOL_CORRECTION_OPTIONS " format frames threads png-level", KV_TOOL_CORRECTION_SWITCHES " quiet"},
+     KV_TOOL_CORRECTION_OPTIONS " format frames threads png-level", KV_TOOL_CORRECTION_SWITCHES " quiet replace"},
     {"watch", KvToolWatch, "kvtool watch KEY... [--every SECONDS] [--patience SECONDS] [--no-restore] [--json]",
      "Opens the cameras and checks every --every seconds (default 1) that each one is still there: it\n"
      "must send its information block with its own camera number. One line per change, with its\n"
@@ -140,6 +152,7 @@ void PrintUsage(FILE* out)
                  "  --trace FILE record the driver's calls and serial traffic in FILE (appended; or stderr);\n"
                  "               a FILE that cannot be written stops the run (exit 1)\n"
                  "  --help, -h   help on a subcommand: kvtool SUBCOMMAND --help\n"
+                 "An option that takes a value is given at most once: a repeated one is refused (exit 2).\n"
                  "\nEach run discovers the cameras and opens the one it needs afresh, and closes it at its end.\n"
                  "\nExit codes: 0 done; 1 the driver, the camera or a file refused or failed; 2 the command\n"
                  "line can never succeed as written (unknown name or option, malformed or read-only value).\n");
@@ -165,6 +178,13 @@ bool IsSwitch(const Subcommand& subcommand, const std::string& name)
 {
     std::string own = std::string(" ") + subcommand.ownSwitches + " ";
     return own.find(" " + name + " ") != std::string::npos;
+}
+
+// One rule for every option that takes a value: it is given once. Taking the first or the last
+// of two would correct, export or trace with a value the user may not have meant, silently.
+int RefuseRepeated(const std::string& option)
+{
+    return KvToolError(kExitUsage, "%s is given twice: give each option once; nothing was done", option.c_str());
 }
 
 bool IsHelp(const char* arg)
@@ -201,6 +221,7 @@ int main(int argc, char** argv)
 
     KvToolOptions options;
     std::string traceFile;
+    std::set<std::string> seen; // the options with a value given so far
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -213,6 +234,8 @@ int main(int argc, char** argv)
             if (i + 1 >= argc)
                 return KvToolError(kExitUsage, "%s needs a value", arg.c_str());
             std::string value = argv[++i];
+            if (!seen.insert(arg.substr(2)).second)
+                return RefuseRepeated(arg);
             if (arg == "--dir")
                 options.directory = value;
             else if (arg == "--trace")
@@ -228,6 +251,9 @@ int main(int argc, char** argv)
             if (!TakesOption(*subcommand, arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2)))
                 return KvToolError(kExitUsage, "unknown option '%s' for %s (kvtool %s --help lists them)", arg.c_str(),
                                    subcommand->name, subcommand->name);
+            const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            if (!IsSwitch(*subcommand, name) && !seen.insert(name).second)
+                return RefuseRepeated("--" + name);
             if (equals == std::string::npos && IsSwitch(*subcommand, arg.substr(2)))
                 arg += "=";
             else if (equals == std::string::npos && i + 1 < argc)

@@ -40,4 +40,32 @@ bool KvToolReadAt(std::FILE* file, uint64_t offset, void* data, size_t size, std
 // file keeps wherever a description of it goes); "" when the system cannot make it.
 std::string KvToolAbsolutePath(const std::string& path);
 
+// What a name is, a link not followed: nothing, a regular file, a folder, a link (or another
+// reparse point), or something else (a device node, a FIFO, a socket).
+enum class KvToolFileKind { Missing, Regular, Folder, Link, Other };
+
+// Which file or folder a name reaches, whatever its spelling: device and inode (POSIX), volume
+// serial number and file index (Windows). Hard links, "./" and case give the same identity.
+struct KvToolFileIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool operator==(const KvToolFileIdentity& other) const { return volume == other.volume && index == other.index; }
+};
+
+// The kind of `path`; false with the system's reason when it cannot be looked at (a name that is
+// not there is Missing, not a failure).
+bool KvToolKindOf(const std::string& path, KvToolFileKind* kind, std::string* reason);
+
+// The identity of what `path` reaches (a link followed); false when nothing can be opened there.
+bool KvToolIdentityOf(const std::string& path, KvToolFileIdentity* identity);
+
+// Creates `path` for writing, only when nothing has that name (a dangling link included; no link
+// is followed), and only as a regular file. nullptr with the system's reason otherwise.
+std::FILE* KvToolCreateNew(const std::string& path, std::string* reason);
+
+// Gives `from` the name `to`. Without `replace` it fails when anything has the name `to`; with it,
+// it replaces `to` only when that is a regular file (never a folder, a link, a device or a FIFO).
+// False with the reason.
+bool KvToolRenameSafely(const std::string& from, const std::string& to, bool replace, std::string* reason);
+
 #endif

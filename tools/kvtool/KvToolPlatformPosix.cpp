@@ -1,4 +1,4 @@
-// kvtool's words, Ctrl-C and reads and writes at an offset, for Linux.
+// kvtool's words, Ctrl-C, reads and writes at an offset, and the files it creates, for Linux.
 #include "KvToolPlatform.h"
 
 #include <cerrno>
@@ -6,11 +6,12 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
 #include <thread>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char* KvToolDriverLibraryName()
@@ -112,4 +113,110 @@ std::string KvToolAbsolutePath(const std::string& path)
     std::error_code code;
     std::filesystem::path absolute = std::filesystem::absolute(path, code);
     return code ? std::string() : absolute.lexically_normal().string();
+}
+
+bool KvToolKindOf(const std::string& path, KvToolFileKind* kind, std::string* reason)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            *reason = std::strerror(errno);
+            return false;
+        }
+        *kind = KvToolFileKind::Missing;
+        return true;
+    }
+    *kind = S_ISREG(info.st_mode)   ? KvToolFileKind::Regular
+            : S_ISDIR(info.st_mode) ? KvToolFileKind::Folder
+            : S_ISLNK(info.st_mode) ? KvToolFileKind::Link
+                                    : KvToolFileKind::Other;
+    return true;
+}
+
+bool KvToolIdentityOf(const std::string& path, KvToolFileIdentity* identity)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    identity->volume = static_cast<uint64_t>(info.st_dev);
+    identity->index = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+std::FILE* KvToolCreateNew(const std::string& path, std::string* reason)
+{
+    // O_EXCL with O_CREAT fails on any existing name, a link included, which it does not follow.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *reason = std::strerror(errno);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        *reason = std::strerror(errno);
+        close(fd);
+        unlink(path.c_str());
+    }
+    return file;
+}
+
+namespace {
+
+// Why kind may not be replaced by a rename, "" when it may.
+const char* NotReplaceable(KvToolFileKind kind)
+{
+    switch (kind) {
+    case KvToolFileKind::Folder: return "it is a folder";
+    case KvToolFileKind::Link: return "it is a link";
+    case KvToolFileKind::Other: return "it is not a regular file (a device, a FIFO or a socket)";
+    default: return "";
+    }
+}
+
+} // namespace
+
+bool KvToolRenameSafely(const std::string& from, const std::string& to, bool replace, std::string* reason)
+{
+    const std::string what = "cannot rename " + from + " to " + to + ": ";
+    if (replace) {
+        // Only a regular file is replaced: the rename would take the place of a device node, a FIFO
+        // or a link as readily.
+        KvToolFileKind kind;
+        std::string why;
+        if (!KvToolKindOf(to, &kind, &why)) {
+            *reason = what + why;
+            return false;
+        }
+        if (*NotReplaceable(kind) != '\0') {
+            *reason = what + to + " exists and " + NotReplaceable(kind) + "; only a regular file is replaced";
+            return false;
+        }
+        if (rename(from.c_str(), to.c_str()) != 0) {
+            *reason = what + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        *reason = what + (errno == EEXIST ? to + " exists (made while the output was written?)" : std::strerror(errno));
+        return false;
+    }
+    // A file system without the no-replace rename: a hard link fails on an existing name as the
+    // rename would; a folder (which takes no hard link) is renamed when its name is still free.
+    struct stat info;
+    if (lstat(from.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (lstat(to.c_str(), &info) == 0) {
+            *reason = what + to + " exists (made while the output was written?)";
+            return false;
+        }
+        if (rename(from.c_str(), to.c_str()) == 0)
+            return true;
+    } else if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    *reason = what + (errno == EEXIST ? to + " exists (made while the output was written?)" : std::strerror(errno));
+    return false;
 }

@@ -1,6 +1,7 @@
-// kvtool's words, Ctrl-C and reads and writes at an offset, for Windows.
+// kvtool's words, Ctrl-C, reads and writes at an offset, and the files it creates, for Windows.
 #include "KvToolPlatform.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -149,4 +150,138 @@ std::string KvToolAbsolutePath(const std::string& path)
         return "";
     absolute.resize(length);
     return absolute;
+}
+
+namespace {
+
+// kvtool's paths are text of the system's code page, as the C library's fopen takes them.
+std::wstring Wide(const std::string& text)
+{
+    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+
+// What an open handle is: a reparse point (a link), a device (NUL, CON, a pipe), or a plain file
+// or folder of a disk.
+KvToolFileKind KindOfHandle(HANDLE handle)
+{
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        return KvToolFileKind::Other;
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag))
+        return KvToolFileKind::Other;
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return KvToolFileKind::Link;
+    return (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? KvToolFileKind::Folder : KvToolFileKind::Regular;
+}
+
+const char* NotReplaceable(KvToolFileKind kind)
+{
+    switch (kind) {
+    case KvToolFileKind::Folder: return "it is a folder";
+    case KvToolFileKind::Link: return "it is a link";
+    case KvToolFileKind::Other: return "it is not a regular file (a device or a pipe)";
+    default: return "";
+    }
+}
+
+} // namespace
+
+bool KvToolKindOf(const std::string& path, KvToolFileKind* kind, std::string* reason)
+{
+    // The name itself, not what a link leads to.
+    HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            *kind = KvToolFileKind::Missing;
+            return true;
+        }
+        *reason = LastErrorText();
+        return false;
+    }
+    *kind = KindOfHandle(handle);
+    CloseHandle(handle);
+    return true;
+}
+
+bool KvToolIdentityOf(const std::string& path, KvToolFileIdentity* identity)
+{
+    HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
+    CloseHandle(handle);
+    if (!known)
+        return false;
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return true;
+}
+
+std::FILE* KvToolCreateNew(const std::string& path, std::string* reason)
+{
+    const std::wstring wide = Wide(path);
+    // CREATE_NEW fails on any existing name, a link included. A device name (NUL, CON) opens the
+    // device instead, and is found by the handle's kind.
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *reason = LastErrorText();
+        return nullptr;
+    }
+    if (KindOfHandle(handle) != KvToolFileKind::Regular) {
+        *reason = "it is not a regular file of a disk";
+        CloseHandle(handle);
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
+    if (fd < 0) {
+        *reason = "no C library descriptor for it";
+        CloseHandle(handle);
+        DeleteFileW(wide.c_str());
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        *reason = "no C library stream for it";
+        _close(fd);
+        DeleteFileW(wide.c_str());
+    }
+    return file;
+}
+
+bool KvToolRenameSafely(const std::string& from, const std::string& to, bool replace, std::string* reason)
+{
+    const std::string what = "cannot rename " + from + " to " + to + ": ";
+    if (replace) {
+        KvToolFileKind kind;
+        std::string why;
+        if (!KvToolKindOf(to, &kind, &why)) {
+            *reason = what + why;
+            return false;
+        }
+        if (*NotReplaceable(kind) != '\0') {
+            *reason = what + to + " exists and " + NotReplaceable(kind) + "; only a regular file is replaced";
+            return false;
+        }
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on any existing name.
+    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
+        return true;
+    const DWORD error = GetLastError();
+    *reason = what + (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                          ? to + " exists (made while the output was written?)"
+                          : LastErrorText());
+    return false;
 }

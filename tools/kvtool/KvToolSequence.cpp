@@ -74,11 +74,13 @@ void PrintSummary(const KvSequenceResult& r, const KvSequenceRequest& request, b
     }
     if (r.output.empty())
         return;
+    const unsigned long long firstFrame = request.firstFrame;
     std::printf("wrote %llu frames of %ux%u (flags %u) into %s (%s) in %.1f s: %.1f frames/s, %.0f MB/s, %u thread%s; "
-                "%s\n",
+                "the window %ux%u at %u,%u, frames %llu to %llu of the recording; %s\n",
                 static_cast<unsigned long long>(r.framesWritten), r.width, r.height, request.correction.flags,
                 r.output.c_str(), KvSequenceFormatName(r.format), r.seconds, rate, megabytes, r.threads,
-                r.threads == 1 ? "" : "s", r.applied.c_str());
+                r.threads == 1 ? "" : "s", r.width, r.height, r.left, r.top, firstFrame,
+                firstFrame + r.framesWritten - (r.framesWritten > 0 ? 1 : 0), r.applied.c_str());
 }
 
 } // namespace
@@ -93,16 +95,19 @@ KvJson KvSequenceResultJson(const KvSequenceResult& r, const KvSequenceRequest& 
                   {"framesTotal", r.framesTotal},
                   {"width", r.width},
                   {"height", r.height},
+                  {"window", {{"left", r.left}, {"top", r.top}, {"width", r.width}, {"height", r.height}}},
+                  {"firstFrame", request.firstFrame},
                   {"flags", request.correction.flags},
                   {"threads", r.threads},
                   {"bytesWritten", r.bytesWritten},
                   {"seconds", r.seconds},
                   {"framesPerSecond", rate},
                   {"calibrated", r.calibrated},
-                  {"calibrationFile", r.calibrationFile},
+                  {"calibrationFile", r.calibrationFile.empty() ? KvJson(nullptr) : KvJson(r.calibrationFile)},
                   {"applied", r.applied},
                   {"shortFrame", r.shortFrame.empty() ? KvJson(nullptr) : KvJson(r.shortFrame)},
                   {"interrupted", r.interrupted},
+                  {"warnings", r.warnings},
                   {"error", r.error.empty() ? KvJson(nullptr) : KvJson(r.error)},
                   {"exitCode", r.exitCode}};
 }
@@ -135,6 +140,7 @@ int KvToolSequence(const KvToolOptions& options)
         return KvToolError(kExitUsage, "--png-level takes zlib's level from 1 (fastest) to 9 (smallest)");
     request.pngLevel = int(pngLevel);
     bool quiet = KvToolFlag(options, "quiet", &text);
+    request.replace = KvToolFlag(options, "replace", &text);
 
     static std::atomic<bool> interrupted{false};
     KvToolCatchInterrupt(&interrupted);

@@ -1,6 +1,7 @@
 // A folder of one PNG file per frame, written as OUT.part and renamed to OUT when complete. An
 // existing OUT is replaced only when it is an empty folder: a folder with files in it is someone's
-// work, and a file of that name is not ours to remove.
+// work, and a file of that name is not ours to remove (the export's checks refuse both before any
+// work). Each frame's file is created exclusively in the folder the writer made.
 #include "SequenceFiles.h"
 #include "SequenceWriter.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -27,16 +29,14 @@ public:
         m_frames = frames;
         m_width = width;
         m_height = height;
+        std::string problem = KvToolOutputsProblem(Names(output), false, {});
+        if (!problem.empty()) {
+            *error = problem;
+            return false;
+        }
+        // An empty OUT.part folder (the checks let nothing else through) is taken as it is.
         std::error_code code;
-        if (fs::exists(output, code) && !(fs::is_directory(output, code) && fs::is_empty(output, code))) {
-            *error = output + " exists and is not an empty folder: the PNG files go into a folder of their own";
-            return false;
-        }
-        if (fs::exists(m_folder, code)) {
-            *error = m_folder + " exists (left by an earlier run?): remove it or choose another output";
-            return false;
-        }
-        if (!fs::create_directory(m_folder, code)) {
+        if (!fs::create_directory(m_folder, code) && code) {
             *error = "cannot create the folder " + m_folder + ": " + code.message();
             return false;
         }
@@ -44,17 +44,23 @@ public:
         return true;
     }
 
+    std::vector<KvToolOutputName> Names(const std::string& output) const override
+    {
+        return {{output, KvToolOutputShape::Folder}, {KvSequenceTemporaryName(output), KvToolOutputShape::Folder}};
+    }
+
     bool WriteFrame(uint64_t index, const uint8_t* pixels, std::string* error) override
     {
         std::string path = FramePath(index);
+        std::vector<uint8_t> png;
         std::string reason;
-        if (!WriteGreyPng(path, pixels, m_width, m_height, &reason, m_encoding)) {
-            KvSequenceRemove(path);
+        if (!EncodeGreyPng(pixels, m_width, m_height, &png, &reason, m_encoding)) {
             *error = "cannot write " + path + ": " + reason;
             return false;
         }
-        std::error_code code;
-        m_bytes += fs::file_size(path, code);
+        if (!KvToolWriteNewFile(path, png.data(), png.size(), error))
+            return false;
+        m_bytes += png.size();
         return true;
     }
 
@@ -71,7 +77,7 @@ public:
         std::error_code code;
         if (fs::is_directory(m_output, code))
             fs::remove(m_output, code); // empty, as Begin found it
-        return KvSequenceRename(m_folder, m_output, error);
+        return KvSequenceRename(m_folder, m_output, false, error);
     }
 
     void Discard() override

@@ -16,8 +16,17 @@ public:
         m_width = width;
         m_height = height;
         m_description = description;
-        return m_frames.Create(KvSequenceTemporaryName(output), error) &&
-               m_sidecar.Create(KvSequenceTemporaryName(SidecarName()), error);
+        return m_frames.Create(KvSequenceTemporaryName(output), description.replace, error) &&
+               m_sidecar.Create(KvSequenceTemporaryName(SidecarName()), description.replace, error);
+    }
+
+    std::vector<KvToolOutputName> Names(const std::string& output) const override
+    {
+        const std::string sidecar = output + ".json";
+        return {{output, KvToolOutputShape::File},
+                {KvSequenceTemporaryName(output), KvToolOutputShape::File},
+                {sidecar, KvToolOutputShape::File},
+                {KvSequenceTemporaryName(sidecar), KvToolOutputShape::File}};
     }
 
     bool WriteFrame(uint64_t index, const uint8_t* pixels, std::string* error) override
@@ -46,6 +55,7 @@ public:
             {"lowerRowsOffset", c.lowerRowsOffset},
             {"calibrationFile", m_description.calibrationFile},
             {"source", m_description.source},
+            {"firstFrame", m_description.firstFrame},
             {"kitVersion", m_description.kitVersion},
         };
         // Paths are text of the system's; the JSON library wants UTF-8 and replaces what is not.
@@ -56,9 +66,9 @@ public:
 
     bool Publish(std::string* error) override
     {
-        if (!KvSequenceRename(m_frames.Path(), m_output, error))
+        if (!m_frames.PublishAs(m_output, error))
             return false;
-        if (KvSequenceRename(m_sidecar.Path(), SidecarName(), error))
+        if (m_sidecar.PublishAs(SidecarName(), error))
             return true;
         KvSequenceRemove(m_output);
         return false;

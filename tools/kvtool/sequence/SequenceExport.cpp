@@ -306,16 +306,20 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
     // Everything that can be known is checked before any frame is read.
     if (r.variant < 1 || r.variant > 3)
         return Refuse(result, kExitUsage, "the sensor variant is 1, 2 or 3, not " + std::to_string(r.variant));
+    const KvToolSensorSize sensor = KvToolSensorOfVariant(r.variant);
     if (c.width == 0 && c.height == 0) {
-        KvToolSensorSize sensor = KvToolSensorOfVariant(r.variant);
         c.width = sensor.width;
         c.height = sensor.height;
     }
+    // A window smaller than the sensor: the recording's frames are taken to be of its size.
+    const bool windowGiven = c.left != 0 || c.top != 0 || c.width != sensor.width || c.height != sensor.height;
     std::string problem = KvToolCheckCorrection(r.variant, c);
     if (!problem.empty())
         return Refuse(result, kExitUsage, problem);
     result.width = c.width;
     result.height = c.height;
+    result.left = c.left;
+    result.top = c.top;
     result.format = r.format;
     if (r.format == KvSequenceFormat::Auto && !FormatOfName(r.output, &result.format))
         return Refuse(result, kExitUsage,
@@ -335,27 +339,57 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
         return Refuse(result, kExitFailure, error);
     const uint64_t whole = input.WholeFrames();
     const bool cutShort = input.ShortBytes() != 0;
-    // A last frame cut short can be asked for (it is named at the end); beyond it there is nothing.
-    const uint64_t frames = whole + (cutShort ? 1 : 0);
-    if (frames == 0 || r.firstFrame >= whole || (r.lastFrame >= 0 && static_cast<uint64_t>(r.lastFrame) >= frames))
+    const std::string window = std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                               std::to_string(c.left) + "," + std::to_string(c.top);
+    // A recording's layout is the window's: one of another size would be read as frames of the
+    // window without a word, so a window given whose frames do not fill the file is refused.
+    if (cutShort && windowGiven)
+        return Refuse(result, kExitFailure,
+                      r.input + " holds " + std::to_string(whole * rawBytes + input.ShortBytes()) +
+                          " bytes, not a whole number of raw frames of the window " + window + " (" +
+                          std::to_string(rawBytes) + " bytes each): was it recorded with another window?");
+    if (whole == 0 || r.firstFrame >= whole ||
+        (r.lastFrame >= 0 && static_cast<uint64_t>(r.lastFrame) >= whole + (cutShort ? 1 : 0)))
         return Refuse(result, kExitFailure,
                       r.input + " holds " + std::to_string(whole) + " whole raw frame" + (whole == 1 ? "" : "s") +
-                          " of " + std::to_string(rawBytes) + " bytes" + (cutShort ? " and a frame cut short" : "") +
-                          (frames == 0 ? "" : ": frames are numbered 0 to " + std::to_string(frames - 1)) +
-                          (whole == 0 ? "" : ", and at least one whole frame must be asked for"));
+                          " of " + std::to_string(rawBytes) + " bytes" +
+                          (whole == 0 ? "" : ": frames are numbered 0 to " + std::to_string(whole - 1)) +
+                          (cutShort ? std::string(whole == 0 ? " and" : ",") + " then frame " + std::to_string(whole) +
+                                          " is cut short (" + std::to_string(input.ShortBytes()) + " bytes)"
+                                    : "") +
+                          (whole == 0 ? ""
+                                      : "; the first frame asked for must be a whole one (at most " +
+                                            std::to_string(whole - 1) + ") and the last at most " +
+                                            std::to_string(cutShort ? whole : whole - 1)));
+    const uint64_t frames = whole + (cutShort ? 1 : 0);
     const uint64_t first = r.firstFrame;
     const uint64_t last = r.lastFrame < 0 ? frames - 1 : static_cast<uint64_t>(r.lastFrame);
     const bool shortAsked = cutShort && last == whole;
     const uint64_t end = shortAsked ? whole : last + 1;
     result.framesTotal = end - first;
 
+    // Every name the output takes is checked against the inputs (by identity) and against what
+    // exists, before a frame is read.
+    std::unique_ptr<KvSequenceWriter> writer = MakeWriter(result.format, r.pngLevel);
+    std::vector<std::string> inputs = input.Files();
+    inputs.push_back(r.input);
+    problem = KvToolOutputsProblem(writer->Names(r.output), r.replace, inputs);
+    if (!problem.empty())
+        return Refuse(result, kExitFailure, problem + "; nothing was written");
+
+    auto warn = [&](const std::string& warning) {
+        result.warnings.push_back(warning);
+        if (callbacks.warning)
+            callbacks.warning(warning);
+    };
+    if (!input.Note().empty())
+        warn(input.Note());
     KvToolCalibrationPlan plan = KvToolPlanCalibration(r.cameraNumber, r.variant, c, "the frames");
     if (!plan.refusal.empty())
         return Refuse(result, kExitFailure, plan.refusal);
     for (const std::string& warning : plan.warnings)
-        if (callbacks.warning)
-            callbacks.warning(warning);
-    result.calibrationFile = plan.unusable.empty() ? plan.file : "";
+        warn(warning);
+    result.calibrationFile = KvToolAppliedFile(plan, c);
     result.applied = KvToolAppliedText(plan, c);
     result.calibrated = plan.calibrated;
 
@@ -371,13 +405,10 @@ KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequ
         handles.list.push_back(handle);
     }
 
-    KvSequenceDescription description{r.cameraNumber, r.variant, c, result.calibrationFile, r.input, KV_TOOL_VERSION};
-    description.firstFrame = first;
     // The description names the recording wherever the output goes later.
-    std::string absolute = KvToolAbsolutePath(r.input);
-    if (!absolute.empty())
-        description.source = absolute;
-    std::unique_ptr<KvSequenceWriter> writer = MakeWriter(result.format, r.pngLevel);
+    const std::string absolute = KvToolAbsolutePath(r.input);
+    KvSequenceDescription description{r.cameraNumber, r.variant, c, result.calibrationFile,
+                                      absolute.empty() ? r.input : absolute, first, KV_TOOL_VERSION, r.replace};
     if (!writer->Begin(r.output, result.framesTotal, c.width, c.height, description, &error)) {
         writer->Discard();
         return Refuse(result, kExitFailure, error);

@@ -33,8 +33,9 @@ struct KvSequenceRequest {
     uint32_t cameraNumber = 0;
     int32_t variant = 2;
     KvToolCorrection correction; // window (0 x 0: the whole sensor of the variant), flags, indices
-    std::string input;           // a recording file, or a folder of single-frame files (name order)
+    std::string input;           // a recording file, or a folder of single-frame files (natural name order)
     std::string output;
+    bool replace = false; // an existing regular output (or its OUT.part, or the sidecar) may be replaced
     KvSequenceFormat format = KvSequenceFormat::Auto;
     uint64_t firstFrame = 0;
     int64_t lastFrame = -1; // included; -1: the recording's last frame
@@ -51,7 +52,8 @@ struct KvSequenceProgress {
 struct KvSequenceCallbacks {
     // As the frames are written, in frame order, on the calling thread; keep it short.
     std::function<void(const KvSequenceProgress&)> progress;
-    // What the export says before it starts: the calibration file's state.
+    // What the export says before it starts: the calibration file's state, files of an input
+    // folder that were skipped.
     std::function<void(const std::string&)> warning;
 };
 
@@ -68,15 +70,17 @@ struct KvSequenceResult {
     std::string output;                               // the complete output under its own name, "" when there is none
     std::string kept;       // after an interruption: the valid partial output kept under its temporary name
     std::string shortFrame; // a recording's last frame cut short: "frame 7 holds 100 of 1024 bytes"
-    std::string calibrationFile;
+    uint32_t left = 0, top = 0; // the window's place on the sensor
+    std::string calibrationFile; // the file whose maps were applied, "" when none was
+    std::vector<std::string> warnings; // what the callbacks were told, in order
     std::string applied; // the maps applied, in words
     bool calibrated = false;
     double seconds = 0;
     std::string error; // why the run failed or was refused, "" when it did not
 };
 
-// Runs the export. Checks everything it can before any work (window, range, input, calibration
-// file, output), then corrects and writes; `cancel` is looked at after every frame.
+// Runs the export. Checks everything it can before any work (window, range, input, outputs,
+// calibration file), then corrects and writes; `cancel` is looked at after every frame.
 KvSequenceResult KvSequenceExport(const KvSequenceRequest& request, const KvSequenceCallbacks& callbacks,
                                   const std::atomic<bool>& cancel);
 

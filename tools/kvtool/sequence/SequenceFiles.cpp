@@ -1,6 +1,7 @@
 // Temporary names, renames and checked writes for the sequence writers.
 #include "SequenceFiles.h"
 
+#include "KvToolOutputFiles.h"
 #include "KvToolPlatform.h"
 
 #include <cerrno>
@@ -10,16 +11,12 @@
 
 std::string KvSequenceTemporaryName(const std::string& output)
 {
-    return output + ".part";
+    return KvToolPartName(output);
 }
 
-bool KvSequenceRename(const std::string& from, const std::string& to, std::string* error)
+bool KvSequenceRename(const std::string& from, const std::string& to, bool replace, std::string* error)
 {
-    std::error_code code;
-    std::filesystem::rename(from, to, code);
-    if (code)
-        *error = "cannot rename " + from + " to " + to + ": " + code.message();
-    return !code;
+    return KvToolRenameSafely(from, to, replace, error);
 }
 
 void KvSequenceRemove(const std::string& path)
@@ -42,11 +39,20 @@ bool KvSequenceFile::Fail(const std::string& reason, std::string* error)
     return false;
 }
 
-bool KvSequenceFile::Create(const std::string& path, std::string* error)
+bool KvSequenceFile::Create(const std::string& path, bool replace, std::string* error)
 {
     m_path = path;
-    m_file = std::fopen(path.c_str(), "wb");
-    return m_file != nullptr || Fail(std::strerror(errno), error);
+    m_replace = replace;
+    std::string reason;
+    if (replace && !KvToolRemoveReplaceable(path, &reason))
+        return Fail(reason, error);
+    m_file = KvToolCreateNew(path, &reason);
+    return m_file != nullptr || Fail(reason, error);
+}
+
+bool KvSequenceFile::PublishAs(const std::string& to, std::string* error)
+{
+    return KvToolRenameSafely(m_path, to, m_replace, error);
 }
 
 bool KvSequenceFile::WriteAt(uint64_t offset, const void* data, size_t size, std::string* error)
@@ -77,7 +83,11 @@ bool KvSequenceFile::CloseAt(uint64_t size, std::string* error)
     std::error_code code;
     if (std::filesystem::file_size(m_path, code) != size && !code)
         std::filesystem::resize_file(m_path, size, code);
-    return !code || Fail(code.message(), error);
+    if (code)
+        return Fail(code.message(), error);
+    // What the output holds is what was written, whatever was written beyond it and cut off.
+    m_written = size;
+    return true;
 }
 
 void KvSequenceFile::Abandon()

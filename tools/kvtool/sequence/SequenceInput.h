@@ -1,5 +1,6 @@
 // The raw frames of a recording: one file of frames back to back, or a folder of single-frame
-// files taken in name order. Frames are read one at a time, by index, from any thread.
+// files taken in natural name order (img_2 before img_10). Frames are read one at a time, by
+// index, from any thread.
 #ifndef KV_SEQUENCE_INPUT_H
 #define KV_SEQUENCE_INPUT_H
 
@@ -15,9 +16,13 @@ public:
     KvSequenceInput& operator=(const KvSequenceInput&) = delete;
     ~KvSequenceInput();
 
-    // Opens the recording for frames of frameBytes bytes. A folder's files must each hold one
-    // frame: one that does not is named in *error and nothing is read.
+    // Opens the recording for frames of frameBytes bytes. A folder's files that do not hold one
+    // frame each (notes.txt beside the frames) are skipped, and named in Note().
     bool Open(const std::string& path, uint64_t frameBytes, std::string* error);
+    // What the reading leaves out, in words; "" when nothing.
+    const std::string& Note() const { return m_note; }
+    // A folder's frame files in frame order; empty for a recording file.
+    const std::vector<std::string>& Files() const { return m_files; }
     uint64_t WholeFrames() const { return m_wholeFrames; }
     // The bytes of a last frame cut short (a recording file whose size is not a whole number of
     // frames), 0 when there is none.
@@ -30,7 +35,8 @@ private:
     uint64_t m_frameBytes = 0;
     uint64_t m_wholeFrames = 0;
     uint64_t m_shortBytes = 0;
-    std::vector<std::string> m_files; // a folder's files in name order; empty for a recording file
+    std::vector<std::string> m_files; // a folder's frame files in natural order; empty for a recording file
+    std::string m_note;
     std::FILE* m_recording = nullptr; // read at offsets, by several threads at once
 };
 

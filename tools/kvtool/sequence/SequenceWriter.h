@@ -5,10 +5,12 @@
 #define KV_SEQUENCE_WRITER_H
 
 #include "KvToolCorrectionOptions.h"
+#include "KvToolOutputFiles.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // What an output says about its frames, beside their size.
 struct KvSequenceDescription {
@@ -17,13 +19,20 @@ struct KvSequenceDescription {
     KvToolCorrection correction; // window, flags, indices
     std::string calibrationFile; // "" when no map came from a file
     std::string source;          // the recording, as an absolute path
+    uint64_t firstFrame = 0;     // the recording's frame that is the output's first
     std::string kitVersion;
-    uint64_t firstFrame = 0; // the recording's frame that is the output's first
+    bool replace = false;        // an existing regular output (and its temporary name) may be replaced
 };
 
 class KvSequenceWriter {
 public:
     virtual ~KvSequenceWriter() = default;
+    // Every name the writer makes for `output`, its temporary names included, so that all of them
+    // are checked before any work: OUT and OUT.part by default.
+    virtual std::vector<KvToolOutputName> Names(const std::string& output) const
+    {
+        return {{output, KvToolOutputShape::File}, {KvToolPartName(output), KvToolOutputShape::File}};
+    }
     // Creates the temporary output for at most `frames` frames of width x height. Refuses, before
     // any frame is corrected, an output that cannot be written or would replace what it must not.
     virtual bool Begin(const std::string& output, uint64_t frames, uint32_t width, uint32_t height,

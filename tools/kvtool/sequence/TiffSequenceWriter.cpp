@@ -151,7 +151,7 @@ public:
             m_layout = Layout::Stack;
         m_pixelsStart = m_layout == Layout::Stack ? RoundUp(kStackDirectoryAt + DirectorySize(false) + texts, 16)
                                                   : kPagesPixelsStart;
-        if (!m_file.Create(KvSequenceTemporaryName(output), error))
+        if (!m_file.Create(KvSequenceTemporaryName(output), description.replace, error))
             return false;
         // The rest of the header comes with the directories, so every byte is written once.
         const uint8_t header[4] = {'I', 'I', m_layout == Layout::Big ? uint8_t{43} : uint8_t{42}, 0};
@@ -170,7 +170,7 @@ public:
         return m_layout == Layout::Stack ? CompleteStack(error) : CompletePages(error);
     }
 
-    bool Publish(std::string* error) override { return KvSequenceRename(m_file.Path(), m_output, error); }
+    bool Publish(std::string* error) override { return m_file.PublishAs(m_output, error); }
 
     void Discard() override
     {
@@ -278,7 +278,10 @@ private:
             if (m_layout == Layout::Pages)
                 PutLittle(header, 0, 8); // up to the pixels at 16, where BigTIFF's header ends
         }
-        return m_file.WriteAt(4, header.data(), header.size(), error) && m_file.CloseAt(end, error);
+        if (!m_file.WriteAt(4, header.data(), header.size(), error) || !m_file.CloseAt(end, error))
+            return false;
+        m_holes = 0; // the closed file's size counts them
+        return true;
     }
 
     // Writes the block gathered so far after those written before.

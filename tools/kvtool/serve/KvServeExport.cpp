@@ -29,6 +29,7 @@ std::string ExportRequest(KvServeState& state, const KvJson& body, KvSequenceReq
     request->input = state.files.Input(body["input"].get<std::string>(), &why);
     if (request->input.empty())
         return why;
+    request->replace = replace;
     request->output = state.files.Output(body["output"].get<std::string>(), replace, &why);
     if (request->output.empty())
         return why;

@@ -4,6 +4,7 @@
 #include "KvServeCapture.h"
 #include "KvServeRequests.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -25,7 +26,8 @@ namespace {
 void FinishCaptured(KvServeJobs& jobs, KvServeJob& job, const KvServeCaptured& captured)
 {
     KvJson result = captured.document;
-    if (!captured.warnings.empty() && result.is_object())
+    // A result that lists its warnings keeps the list; one that does not gets what was said.
+    if (!captured.warnings.empty() && result.is_object() && !result.contains("warnings"))
         result["warnings"] = captured.warnings;
     if (captured.code == kExitOk) {
         jobs.Finish(job, result);
@@ -67,6 +69,8 @@ std::string CorrectionOptions(KvServeState& state, const KvJson& request, KvTool
     if (outPath.empty())
         return why;
     options->args = {std::to_string(number), std::to_string(variant), rawPath, outPath};
+    if (replace)
+        options->flags.push_back("--replace=");
     return KvServeOptionFlags(request, options);
 }
 
@@ -104,6 +108,10 @@ void KvServeStartCorrection(KvServeState& state, const KvServeRequest& request, 
         state.jobs.Progress(job, 0.6, "making the raw preview");
         KvToolOptions raw = options;
         raw.args[3] = state.workFolder + "/raw-" + std::to_string(job.id) + ".png";
+        // The preview's flags take the place of the request's: an option is given once.
+        raw.flags.erase(std::remove_if(raw.flags.begin(), raw.flags.end(),
+                                       [](const std::string& flag) { return flag.rfind("--flags=", 0) == 0; }),
+                        raw.flags.end());
         raw.flags.push_back("--flags=0");
         if (KvServeRunCaptured(KvToolCorrect, raw, state.workFolder).code == kExitOk)
             state.jobs.AddFile(job, "raw", raw.args[3]);

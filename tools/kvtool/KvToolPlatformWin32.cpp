@@ -49,6 +49,28 @@ void KvToolCatchInterrupt(std::atomic<bool>* flag)
 
 namespace {
 
+// The console's close, a logoff or a shutdown end the process when the handler returns: the
+// handler waits instead, and the program's own end (its cameras closed) comes first; the system
+// ends the process after its grace time whatever happens.
+BOOL WINAPI OnConsoleStop(DWORD event)
+{
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        g_interrupted->store(true);
+        Sleep(INFINITE);
+    }
+    return OnConsoleControl(event);
+}
+
+} // namespace
+
+void KvToolCatchStop(std::atomic<bool>* flag)
+{
+    g_interrupted = flag;
+    SetConsoleCtrlHandler(OnConsoleStop, TRUE);
+}
+
+namespace {
+
 // The system's words for the last error, without the closing full stop.
 std::string LastErrorText()
 {
@@ -134,4 +156,71 @@ std::string KvToolAbsolutePath(const std::string& path)
         return "";
     absolute.resize(length);
     return absolute;
+}
+
+std::string KvToolMakePrivateFolder(const std::string& prefix, std::string* reason)
+{
+    // The user's temporary folder is the user's own; a folder made in it inherits that access.
+    char parent[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathA(sizeof parent, parent);
+    if (length == 0 || length > MAX_PATH) {
+        *reason = "no temporary folder: " + LastErrorText();
+        return "";
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unsigned char random[8];
+        if (!KvToolRandomBytes(random, sizeof random)) {
+            *reason = "the system's random source gave nothing";
+            return "";
+        }
+        static const char kDigits[] = "0123456789abcdef";
+        std::string folder = std::string(parent) + prefix;
+        for (unsigned char byte : random) {
+            folder += kDigits[byte >> 4];
+            folder += kDigits[byte & 15];
+        }
+        // Fails when the name exists, whatever it is: the folder is ours alone once made.
+        if (CreateDirectoryA(folder.c_str(), nullptr))
+            return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            *reason = LastErrorText();
+            return "";
+        }
+    }
+    *reason = "every name tried exists";
+    return "";
+}
+
+bool KvToolReadRegularFile(const std::string& path, std::string* content, std::string* reason)
+{
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of what it names, and the handle
+    // then says it is one.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *reason = LastErrorText();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!GetFileInformationByHandle(file, &information) || GetFileType(file) != FILE_TYPE_DISK ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        CloseHandle(file);
+        *reason = "it is a link or not a regular file";
+        return false;
+    }
+    content->clear();
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            *reason = LastErrorText();
+            CloseHandle(file);
+            return false;
+        }
+        if (got == 0)
+            break;
+        content->append(buffer, got);
+    }
+    CloseHandle(file);
+    return true;
 }

@@ -49,22 +49,45 @@ std::string KvServeParseKey(const std::string& text, uint32_t* key)
 KvServeReply KvServeCameras::Discover()
 {
     CloseAll();
-    m_found.clear();
-    m_discovered = false;
-    if (KvToolDiscover(m_options, &m_found) != kExitOk)
+    {
+        std::lock_guard<std::mutex> lock(m_listMutex);
+        m_found.clear();
+        m_discovered = false;
+    }
+    // The discovery takes seconds: the list is replaced when it is done, and readers meanwhile
+    // see no list (they wait for the discovery, which is a driver call).
+    std::vector<KvCameraDescriptor> found;
+    if (KvToolDiscover(m_options, &found) != kExitOk)
         return KvServeError(500, "discovery failed (the server's console says why)");
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    m_found = found;
     m_discovered = true;
-    return List();
+    return ListLocked();
 }
 
 KvServeReply KvServeCameras::List()
 {
-    if (!m_discovered)
+    KvServeReply reply;
+    if (!Listed(&reply))
         return Discover();
+    return reply;
+}
+
+bool KvServeCameras::Listed(KvServeReply* reply) const
+{
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    if (!m_discovered)
+        return false;
+    *reply = ListLocked();
+    return true;
+}
+
+KvServeReply KvServeCameras::ListLocked() const
+{
     KvJson list = KvJson::array();
     for (const KvCameraDescriptor& c : m_found) {
         KvJson entry = KvToolDescriptorJson(c);
-        entry["open"] = m_open.count(c.cameraKey) != 0;
+        entry["open"] = m_openKeys.count(c.cameraKey) != 0;
         list.push_back(entry);
     }
     return KvServeReply{200, list};
@@ -72,6 +95,7 @@ KvServeReply KvServeCameras::List()
 
 bool KvServeCameras::Find(uint32_t key, KvCameraDescriptor* descriptor) const
 {
+    std::lock_guard<std::mutex> lock(m_listMutex);
     for (const KvCameraDescriptor& c : m_found) {
         if (c.cameraKey == key) {
             *descriptor = c;
@@ -88,19 +112,20 @@ KvServeReply KvServeCameras::Open(uint32_t key, KvCameraHandle* camera)
         *camera = open->second;
         return KvServeReply{};
     }
-    if (!m_discovered) {
-        KvServeReply discovered = Discover();
-        if (discovered.status != 200)
-            return discovered;
-    }
+    KvServeReply listed = List();
+    if (listed.status != 200)
+        return listed;
     KvCameraDescriptor descriptor;
     if (!Find(key, &descriptor))
-        return KvServeError(404, "no camera with key " + std::to_string(key) + ": " + std::to_string(m_found.size()) +
+        return KvServeError(404, "no camera with key " + std::to_string(key) + ": " +
+                                     std::to_string(listed.body.size()) +
                                      " camera(s) found (GET /api/cameras lists them)");
     KvStatus status = KvOpenCamera(key, camera);
     if (status != KV_SUCCESS)
         return KvServeError(502, "cannot open camera " + std::to_string(key) + ": " + KvToolStatusText(status));
     m_open[key] = *camera;
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    m_openKeys.insert(key);
     return KvServeReply{};
 }
 
@@ -111,6 +136,8 @@ KvServeReply KvServeCameras::Close(uint32_t key)
         return KvServeReply{200, KvJson{{"closed", false}}};
     KvCloseCamera(open->second);
     m_open.erase(open);
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    m_openKeys.erase(key);
     return KvServeReply{200, KvJson{{"closed", true}}};
 }
 
@@ -120,6 +147,8 @@ void KvServeCameras::CloseAll()
     for (const auto& open : m_open)
         KvCloseCamera(open.second);
     m_open.clear();
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    m_openKeys.clear();
 }
 
 KvServeReply KvServeCameras::Info(uint32_t key)

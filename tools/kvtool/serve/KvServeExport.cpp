@@ -3,6 +3,7 @@
 #include "KvServeServer.h"
 
 #include "KvServeHttp.h"
+#include "KvServeJobPost.h"
 #include "KvServeRequests.h"
 #include "sequence/SequenceExport.h"
 
@@ -71,9 +72,7 @@ void KvServeInstallExportRoute(httplib::Server& server, KvServeState& state)
             return;
         }
         std::shared_ptr<KvServeJob> job = state.jobs.Create("export");
-        state.driver.Post("exporting a recording", [&state, job, request] {
-            if (!state.jobs.Start(*job))
-                return;
+        KvServePostJob(state.driver, state.jobs, job, "exporting a recording", [&state, job, request] {
             KvJson warnings = KvJson::array();
             KvSequenceCallbacks callbacks;
             callbacks.progress = [&state, &job](const KvSequenceProgress& p) {

@@ -3,10 +3,10 @@
 
 #include "KvServeCapture.h"
 #include "KvServeHttp.h"
+#include "KvServeJobPost.h"
 #include "KvServeRequests.h"
+#include "KvToolPlatform.h"
 
-#include <fstream>
-#include <sstream>
 
 void KvServeInstallExportRoute(httplib::Server& server, KvServeState& state);
 
@@ -78,9 +78,7 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
             return;
         }
         std::shared_ptr<KvServeJob> job = state.jobs.Create("correction");
-        state.driver.Post("correcting a frame", [&state, job, options] {
-            if (!state.jobs.Start(*job))
-                return;
+        KvServePostJob(state.driver, state.jobs, job, "correcting a frame", [&state, job, options] {
             state.jobs.Progress(*job, 0.1, "correcting the frame");
             KvServeCaptured corrected = KvServeRunCaptured(KvToolCorrect, options, state.workFolder);
             if (corrected.code != kExitOk) {
@@ -95,7 +93,7 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
             raw.args[3] = state.workFolder + "/raw-" + std::to_string(job->id) + ".png";
             raw.flags.push_back("--flags=0");
             if (KvServeRunCaptured(KvToolCorrect, raw, state.workFolder).code == kExitOk)
-                state.jobs.AddFile(*job, "raw", raw.args[3]);
+                state.jobs.AddFile(*job, "raw", raw.args[3], true);
             FinishCaptured(state.jobs, *job, corrected);
         });
         KvServeSendAccepted(response, *job);
@@ -112,9 +110,8 @@ void InstallChecks(httplib::Server& server, KvServeState& state)
                     if (!KvServeKey(request, response, &key))
                         return;
                     std::shared_ptr<KvServeJob> job = state.jobs.Create("selftest");
-                    state.driver.Post("running camera " + std::to_string(key) + "'s selftest", [&state, job, key] {
-                        if (!state.jobs.Start(*job))
-                            return;
+                    KvServePostJob(state.driver, state.jobs, job,
+                                   "running camera " + std::to_string(key) + "'s selftest", [&state, job, key] {
                         state.cameras.CloseAll();
                         KvToolOptions options = state.cameras.Options();
                         options.args = {std::to_string(key)};
@@ -124,9 +121,7 @@ void InstallChecks(httplib::Server& server, KvServeState& state)
                 });
     server.Post("/api/doctor", [&state](const httplib::Request&, httplib::Response& response) {
         std::shared_ptr<KvServeJob> job = state.jobs.Create("doctor");
-        state.driver.Post("running the doctor", [&state, job] {
-            if (!state.jobs.Start(*job))
-                return;
+        KvServePostJob(state.driver, state.jobs, job, "running the doctor", [&state, job] {
             state.cameras.CloseAll();
             FinishCaptured(state.jobs, *job,
                            KvServeRunCaptured(KvToolDoctor, state.cameras.Options(), state.workFolder));
@@ -178,14 +173,15 @@ void InstallJobs(httplib::Server& server, KvServeState& state)
                        KvServeSend(response, KvServeError(404, "job " + std::to_string(id) + " made no such file"));
                        return;
                    }
-                   std::ifstream in(path, std::ios::binary);
-                   std::ostringstream content;
-                   content << in.rdbuf();
-                   if (!in) {
-                       KvServeSend(response, KvServeError(410, "the file of job " + std::to_string(id) + " is gone"));
+                   // By handle, without following a link: a link put in the file's place after
+                   // the job reads nothing of what it names.
+                   std::string content, why;
+                   if (!KvToolReadRegularFile(path, &content, &why)) {
+                       KvServeSend(response, KvServeError(410, "the file of job " + std::to_string(id) +
+                                                                   " is gone or was replaced (" + why + ")"));
                        return;
                    }
-                   response.set_content(content.str(), "image/png");
+                   response.set_content(content, "image/png");
                });
     server.Get("/api/files", [&state](const httplib::Request&, httplib::Response& response) {
         if (KvServeFilesServed(state.files, response))

@@ -87,7 +87,11 @@ void InstallPage(httplib::Server& server)
 void InstallCameraRoutes(httplib::Server& server, KvServeState& state)
 {
     server.Get("/api/cameras", [&state](const httplib::Request&, httplib::Response& response) {
-        OnDriver(state, response, "listing the cameras", [&] { return state.cameras.List(); });
+        KvServeReply listed;
+        if (state.cameras.Listed(&listed))
+            KvServeSend(response, listed); // no driver call: at once, whatever the driver does
+        else
+            OnDriver(state, response, "listing the cameras", [&] { return state.cameras.List(); });
     });
     server.Post("/api/cameras/discover", [&state](const httplib::Request&, httplib::Response& response) {
         OnDriver(state, response, "discovering the cameras", [&] { return state.cameras.Discover(); });

@@ -49,6 +49,13 @@ class Server:
         environment = dict(os.environ)
         environment.update(kit.environment)
         environment["KVCORE_CONFIG_DIR"] = kit.path(folders.config)
+        # The server's work folder is made in a temporary folder of the test's own, where the
+        # test sees it made private and removed.
+        self.temp = folders.work / "temp"
+        self.temp.mkdir(exist_ok=True)
+        environment["TMPDIR"] = str(self.temp)
+        if kit.name == "windows":
+            environment["TMP"] = environment["TEMP"] = kit.path(self.temp)
         if kit.name == "windows":
             # Straight under Wine's loader: scripts/wine-run hands the output on only at the end,
             # and the address is needed while the server runs.

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <sddl.h>
 
 const char* KvToolDriverLibraryName()
 {
@@ -158,9 +159,35 @@ std::string KvToolAbsolutePath(const std::string& path)
     return absolute;
 }
 
-std::string KvToolMakePrivateFolder(const std::string& prefix, std::string* reason)
+namespace {
+
+// "D:P(A;OICI;FA;;;SID)" for the user this process runs as: full access for that user alone,
+// not inherited from the parent, and handed on to what is made inside.
+std::string OwnerOnlyDescriptor()
 {
-    // The user's temporary folder is the user's own; a folder made in it inherits that access.
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "";
+    char buffer[256] = {};
+    DWORD size = 0;
+    std::string descriptor;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+        char* sid = nullptr;
+        if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
+            descriptor = std::string("D:P(A;OICI;FA;;;") + sid + ")";
+            LocalFree(sid);
+        }
+    }
+    CloseHandle(token);
+    return descriptor;
+}
+
+} // namespace
+
+namespace {
+
+std::string MakeFolder(const std::string& prefix, SECURITY_ATTRIBUTES* attributes, std::string* reason)
+{
     char parent[MAX_PATH + 1] = {};
     DWORD length = GetTempPathA(sizeof parent, parent);
     if (length == 0 || length > MAX_PATH) {
@@ -180,7 +207,7 @@ std::string KvToolMakePrivateFolder(const std::string& prefix, std::string* reas
             folder += kDigits[byte & 15];
         }
         // Fails when the name exists, whatever it is: the folder is ours alone once made.
-        if (CreateDirectoryA(folder.c_str(), nullptr))
+        if (CreateDirectoryA(folder.c_str(), attributes))
             return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
             *reason = LastErrorText();
@@ -189,6 +216,24 @@ std::string KvToolMakePrivateFolder(const std::string& prefix, std::string* reas
     }
     *reason = "every name tried exists";
     return "";
+}
+
+} // namespace
+
+std::string KvToolMakePrivateFolder(const std::string& prefix, std::string* reason)
+{
+    // The folder's own access list names the user alone, whatever the temporary folder lets
+    // others do.
+    const std::string descriptor = OwnerOnlyDescriptor();
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
+    if (descriptor.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                                  descriptor.c_str(), SDDL_REVISION_1, &attributes.lpSecurityDescriptor, nullptr)) {
+        *reason = "no access list for the user alone: " + LastErrorText();
+        return "";
+    }
+    std::string made = MakeFolder(prefix, &attributes, reason);
+    LocalFree(attributes.lpSecurityDescriptor);
+    return made;
 }
 
 bool KvToolReadRegularFile(const std::string& path, std::string* content, std::string* reason)

@@ -143,7 +143,7 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
                                                                   "raw": "frame.raw", "output": "frame.png",
                                                                   "window": "0,0,64,16"}))
     assert (job["state"], job["result"]["width"], job["result"]["height"]) == ("done", 64, 16), job
-    assert "no calibration file" in job["result"]["warnings"]
+    assert any("no calibration file" in warning for warning in job["result"]["warnings"]), job
     # Without a calibration file the frame passes unchanged: written, served, and its raw view.
     frame = (64, 16, (served.files / "frame.raw").read_bytes())
     assert decode((served.files / "frame.png").read_bytes()) == frame

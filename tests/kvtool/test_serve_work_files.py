@@ -13,7 +13,9 @@ from typing import Any, Callable
 
 import pytest
 
+from png import decode
 from serving import Server, served  # noqa: F401  the fixture
+from test_files import gains, offsets, write_calibration
 
 OUTSIDE = b"a file outside the served folder"
 
@@ -79,4 +81,21 @@ def test_a_file_swapped_after_its_job_is_not_served(kit: Any, served: Server, na
     status, answer = served.request("GET", f"/api/jobs/{job}/files/corrected")
     assert (status, "is gone or was replaced" in answer.get("error", "")) == (410, True), (status, answer)
     assert served.process.poll() is None
+    assert served.stop() == 0
+
+
+def test_the_raw_preview_is_the_frame_as_read(kit: Any, served: Server) -> None:  # noqa: F811
+    """With an offset map of 10 the correction changes the pixels; the raw view shows the file's."""
+    write_calibration(kit.calibration, 4730, offsets(10), gains(1024))
+    pixels = bytes(range(20, 84)) * 16
+    (served.files / "frame.raw").write_bytes(pixels)
+    job = served.job(served.request("POST", "/api/corrections", {"cameraNumber": 4730, "sensorVariant": 2,
+                                                                  "raw": "frame.raw", "output": "frame.png",
+                                                                  "window": "0,0,64,16"}))
+    assert (job["state"], job["result"]["calibrated"]) == ("done", True), job
+    shown = {name: decode(served.request("GET", f"/api/jobs/{job['id']}/files/{name}")[1])
+             for name in ("corrected", "raw")}
+    assert shown["raw"] == (64, 16, pixels)
+    assert shown["corrected"] == decode((served.files / "frame.png").read_bytes())
+    assert shown["corrected"][2] != pixels
     assert served.stop() == 0

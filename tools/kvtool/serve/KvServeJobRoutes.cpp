@@ -5,7 +5,10 @@
 #include "KvServeHttp.h"
 #include "KvServeJobPost.h"
 #include "KvServeRequests.h"
+#include "KvToolCorrectFrame.h"
 #include "KvToolPlatform.h"
+
+#include <cstdio>
 
 
 void KvServeInstallExportRoute(httplib::Server& server, KvServeState& state);
@@ -35,34 +38,36 @@ void FinishCaptured(KvServeJobs& jobs, KvServeJob& job, const KvServeCaptured& c
     jobs.Fail(job, reason, result);
 }
 
-// Checks a correction request and builds kvtool correct's options for it; "" or why not.
-std::string CorrectionOptions(KvServeState& state, const KvJson& request, KvToolOptions* options)
+// Checks a correction request and fills the correction's; "" or why not.
+std::string CorrectionRequest(KvServeState& state, const KvJson& body, KvToolCorrectRequest* request)
 {
-    if (!request.is_object())
+    if (!body.is_object())
         return "the body is a JSON object: {\"camera\": KEY, \"raw\": NAME, \"output\": NAME.png}";
     std::string why =
-        KvServeUnknownMember(request, {"camera", "cameraNumber", "sensorVariant", "raw", "output", "replace", "flags",
-                                       "window", "offsetIndex", "gainIndex", "repairRow"});
-    uint32_t number = 0;
-    int32_t variant = 0;
+        KvServeUnknownMember(body, {"camera", "cameraNumber", "sensorVariant", "raw", "output", "replace", "flags",
+                                    "window", "offsetIndex", "gainIndex", "repairRow"});
     if (why.empty())
-        why = KvServeCameraOf(state, request, &number, &variant);
+        why = KvServeCameraOf(state, body, &request->cameraNumber, &request->variant);
     if (!why.empty())
         return why;
-    if (!request.contains("raw") || !request["raw"].is_string() || !request.contains("output") ||
-        !request["output"].is_string())
+    if (!body.contains("raw") || !body["raw"].is_string() || !body.contains("output") || !body["output"].is_string())
         return "\"raw\" and \"output\" name files of the served folder";
-    std::string rawPath = state.files.Input(request["raw"].get<std::string>(), &why);
-    if (rawPath.empty())
+    request->raw = state.files.Input(body["raw"].get<std::string>(), &why);
+    if (request->raw.empty())
         return why;
-    const std::string output = request["output"].get<std::string>();
+    const std::string output = body["output"].get<std::string>();
     if (output.size() < 5 || output.compare(output.size() - 4, 4, ".png") != 0)
         return "the output of a frame's correction is a PNG file: NAME.png";
-    std::string outPath = state.files.Output(output, request.value("replace", false) == true, &why);
-    if (outPath.empty())
+    request->output = state.files.Output(output, body.value("replace", false) == true, &why);
+    if (request->output.empty())
         return why;
-    options->args = {std::to_string(number), std::to_string(variant), rawPath, outPath};
-    return KvServeOptionFlags(request, options);
+    KvToolOptions options;
+    why = KvServeOptionFlags(body, &options);
+    if (why.empty())
+        why = KvToolReadCorrectionOptions(options, request->variant, &request->correction);
+    if (why.empty())
+        why = KvToolCheckCorrection(request->variant, request->correction);
+    return why;
 }
 
 void InstallCorrection(httplib::Server& server, KvServeState& state)
@@ -71,30 +76,30 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
         KvJson body;
         if (!KvServeFilesServed(state.files, response) || !KvServeBody(request, response, &body))
             return;
-        KvToolOptions options = state.cameras.Options();
-        std::string why = CorrectionOptions(state, body, &options);
+        KvToolCorrectRequest correction;
+        std::string why = CorrectionRequest(state, body, &correction);
         if (!why.empty()) {
             KvServeSend(response, KvServeError(400, why + "; nothing was written"));
             return;
         }
         std::shared_ptr<KvServeJob> job = state.jobs.Create("correction");
-        KvServePostJob(state.driver, state.jobs, job, "correcting a frame", [&state, job, options] {
+        KvServePostJob(state.driver, state.jobs, job, "correcting a frame", [&state, job, correction] {
             state.jobs.Progress(*job, 0.1, "correcting the frame");
-            KvServeCaptured corrected = KvServeRunCaptured(KvToolCorrect, options, state.workFolder);
-            if (corrected.code != kExitOk) {
-                FinishCaptured(state.jobs, *job, corrected);
+            // The raw frame as it came, for the view beside the corrected one, from the same read.
+            KvToolCorrectRequest request = correction;
+            request.rawPreview = state.workFolder + "/raw-" + std::to_string(job->id) + ".png";
+            KvToolCorrectResult result = KvToolCorrectFrame(request);
+            if (result.code != kExitOk) {
+                std::remove(request.rawPreview.c_str());
+                state.jobs.Fail(*job, result.error, KvJson{{"error", result.error}, {"warnings", result.warnings}});
                 return;
             }
-            state.jobs.AddFile(*job, "corrected", options.args[3]);
-            // The raw frame as it came, for the view beside the corrected one: the same frame
-            // through no correction stage.
-            state.jobs.Progress(*job, 0.6, "making the raw preview");
-            KvToolOptions raw = options;
-            raw.args[3] = state.workFolder + "/raw-" + std::to_string(job->id) + ".png";
-            raw.flags.push_back("--flags=0");
-            if (KvServeRunCaptured(KvToolCorrect, raw, state.workFolder).code == kExitOk)
-                state.jobs.AddFile(*job, "raw", raw.args[3], true);
-            FinishCaptured(state.jobs, *job, corrected);
+            state.jobs.AddFile(*job, "corrected", request.output);
+            if (result.previewWritten)
+                state.jobs.AddFile(*job, "raw", request.rawPreview, true);
+            KvJson summary = result.summary;
+            summary["warnings"] = result.warnings;
+            state.jobs.Finish(*job, summary);
         });
         KvServeSendAccepted(response, *job);
     });

@@ -45,8 +45,8 @@ KvToolCorrectResult KvToolCorrectFrame(const KvToolCorrectRequest& request)
     std::fclose(file);
     if (got != raw.size() || longer)
         return Refused(kExitFailure, request.raw + " does not hold one raw frame of the window: expected " +
-                                         std::to_string(rawSize) + " bytes (" + std::to_string(c.height) +
-                                         " rows of " + std::to_string(c.width) +
+                                         std::to_string(rawSize) + " bytes (" + std::to_string(c.height) + " rows of " +
+                                         std::to_string(c.width) +
                                          (variant == 3 ? " pixels after 32 reference bytes)" : " pixels)"));
 
     // The file is looked at before the correction: the driver reports success whatever it lacks.
@@ -94,8 +94,8 @@ KvToolCorrectResult KvToolCorrectFrame(const KvToolCorrectRequest& request)
                {"gainMap", offsetStage && (c.flags & KV_CORRECT_GAIN) != 0 && plan.gainFound ? KvJson(c.gainIndex)
                                                                                              : KvJson(nullptr)},
                {"applied", KvToolAppliedText(plan, c)}};
-    result.text = std::string(offsetStage && plan.unusable.empty() ? "corrected the" : "wrote the uncalibrated") +
-                  " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " window (flags " +
+    result.text = std::string(offsetStage && plan.unusable.empty() ? "corrected the" : "wrote the uncalibrated") + " " +
+                  std::to_string(c.width) + "x" + std::to_string(c.height) + " window (flags " +
                   std::to_string(c.flags) + ") into " + request.output + ": " + KvToolAppliedText(plan, c);
     return result;
 }

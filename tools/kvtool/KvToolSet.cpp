@@ -102,7 +102,7 @@ int ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignme
 int CheckAgainstCamera(KvCameraHandle camera, const std::vector<Assignment>& assignments, uint32_t height,
                        uint8_t* mask, KvToolSetOutcome* outcome)
 {
-    const Assignment* period = nullptr;     // the last Period assigned so far
+    const Assignment* period = nullptr;      // the last Period assigned so far
     const Assignment* movesPeriod = nullptr; // the first assignment that moves Period's least value
     for (size_t i = 0; i < assignments.size(); ++i) {
         const Assignment& a = assignments[i];
@@ -126,12 +126,10 @@ int CheckAgainstCamera(KvCameraHandle camera, const std::vector<Assignment>& ass
                 status = KV_SUCCESS;
             }
             if (status == KV_SUCCESS && (a.value < minimum || a.value > maximum))
-                return Refuse(outcome, kExitFailure,
-                              "%s=%s refused: the value must lie in %u..%u %s; nothing was applied",
-                              KvParameterName(a.id), a.text.c_str(), minimum, maximum,
-                              a.id == KV_PARAM_EXPOSURE && period != nullptr
-                                  ? ("below Period=" + period->text).c_str()
-                                  : "now");
+                return Refuse(
+                    outcome, kExitFailure, "%s=%s refused: the value must lie in %u..%u %s; nothing was applied",
+                    KvParameterName(a.id), a.text.c_str(), minimum, maximum,
+                    a.id == KV_PARAM_EXPOSURE && period != nullptr ? ("below Period=" + period->text).c_str() : "now");
         }
         if (a.id == KV_PARAM_PERIOD)
             period = &a;

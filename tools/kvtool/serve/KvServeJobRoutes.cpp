@@ -10,7 +10,6 @@
 
 #include <cstdio>
 
-
 void KvServeInstallExportRoute(httplib::Server& server, KvServeState& state);
 
 void KvServeSendAccepted(httplib::Response& response, const KvServeJob& job)
@@ -43,9 +42,8 @@ std::string CorrectionRequest(KvServeState& state, const KvJson& body, KvToolCor
 {
     if (!body.is_object())
         return "the body is a JSON object: {\"camera\": KEY, \"raw\": NAME, \"output\": NAME.png}";
-    std::string why =
-        KvServeUnknownMember(body, {"camera", "cameraNumber", "sensorVariant", "raw", "output", "replace", "flags",
-                                    "window", "offsetIndex", "gainIndex", "repairRow"});
+    std::string why = KvServeUnknownMember(body, {"camera", "cameraNumber", "sensorVariant", "raw", "output", "replace",
+                                                  "flags", "window", "offsetIndex", "gainIndex", "repairRow"});
     if (why.empty())
         why = KvServeCameraOf(state, body, &request->cameraNumber, &request->variant);
     if (!why.empty())
@@ -109,21 +107,21 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
 // open cameras are closed first (their configuration files written) and open again when next used.
 void InstallChecks(httplib::Server& server, KvServeState& state)
 {
-    server.Post(R"(/api/cameras/([^/]+)/selftest)",
-                [&state](const httplib::Request& request, httplib::Response& response) {
-                    uint32_t key = 0;
-                    if (!KvServeKey(request, response, &key))
-                        return;
-                    std::shared_ptr<KvServeJob> job = state.jobs.Create("selftest");
-                    KvServePostJob(state.driver, state.jobs, job,
-                                   "running camera " + std::to_string(key) + "'s selftest", [&state, job, key] {
-                        state.cameras.CloseAll();
-                        KvToolOptions options = state.cameras.Options();
-                        options.args = {std::to_string(key)};
-                        FinishCaptured(state.jobs, *job, KvServeRunCaptured(KvToolSelftest, options, state.workFolder));
-                    });
-                    KvServeSendAccepted(response, *job);
-                });
+    server.Post(R"(/api/cameras/([^/]+)/selftest)", [&state](const httplib::Request& request,
+                                                             httplib::Response& response) {
+        uint32_t key = 0;
+        if (!KvServeKey(request, response, &key))
+            return;
+        std::shared_ptr<KvServeJob> job = state.jobs.Create("selftest");
+        KvServePostJob(
+            state.driver, state.jobs, job, "running camera " + std::to_string(key) + "'s selftest", [&state, job, key] {
+                state.cameras.CloseAll();
+                KvToolOptions options = state.cameras.Options();
+                options.args = {std::to_string(key)};
+                FinishCaptured(state.jobs, *job, KvServeRunCaptured(KvToolSelftest, options, state.workFolder));
+            });
+        KvServeSendAccepted(response, *job);
+    });
     server.Post("/api/doctor", [&state](const httplib::Request&, httplib::Response& response) {
         std::shared_ptr<KvServeJob> job = state.jobs.Create("doctor");
         KvServePostJob(state.driver, state.jobs, job, "running the doctor", [&state, job] {

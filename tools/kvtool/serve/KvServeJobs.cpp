@@ -50,8 +50,7 @@ void KvServeJobs::Forget()
         if (state == "done" || state == "failed") {
             DeleteOwnFiles(*it->second.job);
             it = m_jobs.erase(it);
-        }
-        else
+        } else
             ++it;
     }
 }

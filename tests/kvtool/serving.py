@@ -53,9 +53,15 @@ class Server:
         # test sees it made private and removed.
         self.temp = folders.work / "temp"
         self.temp.mkdir(exist_ok=True)
-        environment["TMPDIR"] = str(self.temp)
         if kit.name == "windows":
-            environment["TMP"] = environment["TEMP"] = kit.path(self.temp)
+            # Wine gives the user's temporary folder of its prefix whatever the environment says:
+            # the server's folder is the one that was not there before.
+            self.temp = Path(os.environ.get("WINEPREFIX", REPOSITORY / "build" / "wineprefix")) / "drive_c" / \
+                "users" / os.environ.get("USER", "root") / "Temp"
+            self.temp.mkdir(parents=True, exist_ok=True)
+        else:
+            environment["TMPDIR"] = str(self.temp)
+        self.earlier = set(self.temp.iterdir())
         if kit.name == "windows":
             # Straight under Wine's loader: scripts/wine-run hands the output on only at the end,
             # and the address is needed while the server runs.
@@ -78,6 +84,10 @@ class Server:
             time.sleep(0.1)
         self.process.kill()
         pytest.fail(f"kvtool serve printed no address:\n{self.text()}")
+
+    def work_folders(self) -> list[Path]:
+        return [path for path in self.temp.iterdir()
+                if path.name.startswith("kvtool-serve-") and path not in self.earlier]
 
     def text(self) -> str:
         return self.output.read_text(errors="replace")

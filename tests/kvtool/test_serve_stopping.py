@@ -86,9 +86,11 @@ STOPS: list[tuple[str, Callable[[Server], None]]] = [
 @pytest.mark.parametrize("name, stop", STOPS, ids=[name for name, _ in STOPS])
 def test_stopping_during_an_export(kit: Any, folders: Any, recording: Path, name: str,
                                    stop: Callable[[Server], None]) -> None:
+    if kit.name == "windows" and name == "SIGTERM":
+        pytest.skip("Windows has no SIGTERM: Wine ends the program on it unasked (the console's close is the like)")
     server = Server(kit, folders)
     assert server.request("POST", "/api/cameras/0/parameters", {"Gain": 1})[0] == 200
-    [work_folder] = list(server.temp.iterdir())
+    [work_folder] = server.work_folders()
     exporting(server, recording)
     stop(server)
     assert server.process.wait(timeout=60) == 0, server.text()

@@ -37,10 +37,13 @@ def as_nobody(*command: str) -> subprocess.CompletedProcess[bytes]:
 
 def test_the_work_folder_is_private_and_goes(kit: Any, served: Server) -> None:  # noqa: F811
     job = corrected(served)
-    [folder] = list(served.temp.iterdir())
+    [folder] = served.work_folders()
     assert served.token[:8] not in folder.name and served.token[-8:] not in folder.name
     status = folder.stat()
-    assert (stat.S_IMODE(status.st_mode), status.st_uid) == (0o700, os.getuid())
+    # Under Wine the folder's access list for the user alone becomes the mode 0750 (the user's own
+    # group); other users get nothing either way.
+    assert (stat.S_IMODE(status.st_mode) & (0o007 if kit.name == "windows" else 0o077), status.st_uid) == \
+        (0, os.getuid())
     previews = list(folder.iterdir())
     assert len(previews) == 1, previews  # the raw preview of the job
     assert served.request("GET", f"/api/jobs/{job}/files/raw")[0] == 200
@@ -50,7 +53,7 @@ def test_the_work_folder_is_private_and_goes(kit: Any, served: Server) -> None: 
             refused = as_nobody(*command)
             assert (refused.returncode != 0, refused.stdout) == (True, b""), command
     assert served.stop() == 0
-    assert list(served.temp.iterdir()) == []
+    assert served.work_folders() == []
 
 
 def outside_file(server: Server) -> Path:

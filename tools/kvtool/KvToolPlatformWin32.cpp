@@ -236,6 +236,47 @@ std::string KvToolMakePrivateFolder(const std::string& prefix, std::string* reas
     return made;
 }
 
+namespace {
+
+// The path the system reached through the handle, lower case, without the "\\?\" prefix.
+std::string FinalPath(HANDLE handle)
+{
+    char text[4 * MAX_PATH] = {};
+    DWORD length = GetFinalPathNameByHandleA(handle, text, sizeof text, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= sizeof text)
+        return "";
+    std::string path(text, length);
+    if (path.rfind("\\\\?\\", 0) == 0)
+        path = path.substr(4);
+    for (char& c : path)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return path;
+}
+
+// True when the file open at `file` is the entry `path` names in its folder, and not what a
+// link there names: the system's own path of the file is its folder's plus its name. Links the
+// handle's attributes do not show (those Wine sees in the Unix file system) are found so.
+bool ReachedDirectly(HANDLE file, const std::string& path)
+{
+    size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return false;
+    HANDLE folder = CreateFileA(path.substr(0, slash).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    std::string expected = FinalPath(folder);
+    CloseHandle(folder);
+    std::string name = path.substr(slash + 1);
+    for (char& c : name)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string reached = FinalPath(file);
+    return !expected.empty() && !reached.empty() && reached == expected + "\\" + name;
+}
+
+} // namespace
+
 bool KvToolReadRegularFile(const std::string& path, std::string* content, std::string* reason)
 {
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of what it names, and the handle
@@ -248,7 +289,8 @@ bool KvToolReadRegularFile(const std::string& path, std::string* content, std::s
     }
     BY_HANDLE_FILE_INFORMATION information = {};
     if (!GetFileInformationByHandle(file, &information) || GetFileType(file) != FILE_TYPE_DISK ||
-        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        !ReachedDirectly(file, path)) {
         CloseHandle(file);
         *reason = "it is a link or not a regular file";
         return false;

@@ -75,6 +75,8 @@ std::string KvToolBlockSignatureProblem(const uint8_t* block, size_t length);
 int KvToolDiscover(const KvToolOptions& options, std::vector<KvCameraDescriptor>* cameras);
 // Discovery, then KvOpenCamera of the key given as text. Prints the reason on failure.
 int KvToolOpen(const KvToolOptions& options, const std::string& keyText, KvCameraHandle* camera);
+// KvToolOpen without printing: the camera of `key`, else the exit code and *error says why.
+int KvToolOpenKey(const KvToolOptions& options, uint32_t key, KvCameraHandle* camera, std::string* error);
 
 // Closes the camera when a subcommand returns, whatever path it takes; closing rewrites the
 // camera's configuration file.
@@ -130,8 +132,26 @@ int KvToolCommand(const KvToolOptions& options);
 int KvToolEeprom(const KvToolOptions& options);
 int KvToolCorrect(const KvToolOptions& options);
 int KvToolBaud(const KvToolOptions& options);
+// kvtool doctor as data, for the command line and the server: the --json document and the text
+// report, or the exit code and why not.
+struct KvToolDoctorReport {
+    int code = kExitOk;
+    std::string error;
+    KvJson document;
+    std::string text;
+};
+KvToolDoctorReport KvToolExamineSerialLibraries(const KvToolOptions& options);
 int KvToolDoctor(const KvToolOptions& options);
 int KvToolServe(const KvToolOptions& options);
+// kvtool selftest as data, for the command line and the server: the --json document of the
+// checks (null when the camera could not be opened), code 0 when every check passed, else the
+// exit code and *error, the first failed check or why the camera did not open.
+struct KvToolSelftestReport {
+    int code = kExitOk;
+    std::string error;
+    KvJson document;
+};
+KvToolSelftestReport KvToolRunSelftest(const KvToolOptions& options, uint32_t key);
 int KvToolSelftest(const KvToolOptions& options);
 int KvToolSequence(const KvToolOptions& options);
 int KvToolGenicam(const KvToolOptions& options);

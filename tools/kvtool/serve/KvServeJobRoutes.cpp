@@ -1,7 +1,6 @@
 // The routes of `kvtool serve` that start jobs (corrections, selftest, doctor) and report them.
 #include "KvServeServer.h"
 
-#include "KvServeCapture.h"
 #include "KvServeHttp.h"
 #include "KvServeJobPost.h"
 #include "KvServeRequests.h"
@@ -20,21 +19,14 @@ void KvServeSendAccepted(httplib::Response& response, const KvServeJob& job)
 
 namespace {
 
-// The captured subcommand's document as the job's end: done on exit code 0, else failed with its
-// message ({"error": ...} documents carry it).
-void FinishCaptured(KvServeJobs& jobs, KvServeJob& job, const KvServeCaptured& captured)
+// A check's report as the job's end: done with its document on code 0, else failed with why,
+// and the document when there is one.
+void FinishReport(KvServeJobs& jobs, KvServeJob& job, int code, const std::string& error, const KvJson& document)
 {
-    KvJson result = captured.document;
-    if (!captured.warnings.empty() && result.is_object())
-        result["warnings"] = captured.warnings;
-    if (captured.code == kExitOk) {
-        jobs.Finish(job, result);
-        return;
-    }
-    std::string reason = result.is_object() && result.contains("error") && result["error"].is_string()
-                             ? result["error"].get<std::string>()
-                             : "failed with exit code " + std::to_string(captured.code);
-    jobs.Fail(job, reason, result);
+    if (code == kExitOk)
+        jobs.Finish(job, document);
+    else
+        jobs.Fail(job, error, document.is_null() ? KvJson{{"error", error}} : document);
 }
 
 // Checks a correction request and fills the correction's; "" or why not.
@@ -107,27 +99,26 @@ void InstallCorrection(httplib::Server& server, KvServeState& state)
 // open cameras are closed first (their configuration files written) and open again when next used.
 void InstallChecks(httplib::Server& server, KvServeState& state)
 {
-    server.Post(R"(/api/cameras/([^/]+)/selftest)", [&state](const httplib::Request& request,
-                                                             httplib::Response& response) {
-        uint32_t key = 0;
-        if (!KvServeKey(request, response, &key))
-            return;
-        std::shared_ptr<KvServeJob> job = state.jobs.Create("selftest");
-        KvServePostJob(
-            state.driver, state.jobs, job, "running camera " + std::to_string(key) + "'s selftest", [&state, job, key] {
-                state.cameras.CloseAll();
-                KvToolOptions options = state.cameras.Options();
-                options.args = {std::to_string(key)};
-                FinishCaptured(state.jobs, *job, KvServeRunCaptured(KvToolSelftest, options, state.workFolder));
-            });
-        KvServeSendAccepted(response, *job);
-    });
+    server.Post(R"(/api/cameras/([^/]+)/selftest)",
+                [&state](const httplib::Request& request, httplib::Response& response) {
+                    uint32_t key = 0;
+                    if (!KvServeKey(request, response, &key))
+                        return;
+                    std::shared_ptr<KvServeJob> job = state.jobs.Create("selftest");
+                    KvServePostJob(state.driver, state.jobs, job,
+                                   "running camera " + std::to_string(key) + "'s selftest", [&state, job, key] {
+                                       state.cameras.CloseAll();
+                                       KvToolSelftestReport report = KvToolRunSelftest(state.cameras.Options(), key);
+                                       FinishReport(state.jobs, *job, report.code, report.error, report.document);
+                                   });
+                    KvServeSendAccepted(response, *job);
+                });
     server.Post("/api/doctor", [&state](const httplib::Request&, httplib::Response& response) {
         std::shared_ptr<KvServeJob> job = state.jobs.Create("doctor");
         KvServePostJob(state.driver, state.jobs, job, "running the doctor", [&state, job] {
             state.cameras.CloseAll();
-            FinishCaptured(state.jobs, *job,
-                           KvServeRunCaptured(KvToolDoctor, state.cameras.Options(), state.workFolder));
+            KvToolDoctorReport report = KvToolExamineSerialLibraries(state.cameras.Options());
+            FinishReport(state.jobs, *job, report.code, report.error, report.document);
         });
         KvServeSendAccepted(response, *job);
     });

@@ -109,6 +109,15 @@ struct KvToolParameterReading {
 };
 KvToolParameterReading KvToolReadParameter(KvCameraHandle camera, uint32_t id, uint32_t height, uint8_t* mask);
 
+// The camera's information items, as kvtool info and the local server show them: the number, or
+// null with the driver's status when it gave none.
+struct KvToolInfoReading {
+    int32_t item;
+    KvStatus status;
+    KvJson value;
+};
+std::vector<KvToolInfoReading> KvToolReadInfo(KvCameraHandle camera);
+
 // What `kvtool set` and the local server do with a list of "NAME=VALUE" texts on an open camera:
 // every assignment checked first (names, numbers, read-only parameters: code 2; row masks and the
 // present ranges: code 1), then applied in order. code 0 and the values set, or the code and why,

@@ -158,14 +158,8 @@ KvServeReply KvServeCameras::Info(uint32_t key)
     if (opened.status != 200)
         return opened;
     KvJson info = KvJson::object();
-    for (int32_t item = 0; item <= KV_INFO_CLASS1_FLAG; ++item) {
-        int32_t value = 0, second = 0;
-        KvStatus status = KvGetCameraInfo(camera, item, &value, &second);
-        bool isUnsigned = item == KV_INFO_CAMERA_KEY || item == KV_INFO_CAMERA_NUMBER;
-        info[KvInfoItemJsonKey(item)] = status != KV_SUCCESS ? KvJson(nullptr)
-                                        : isUnsigned         ? KvJson(static_cast<uint32_t>(value))
-                                                             : KvJson(value);
-    }
+    for (const KvToolInfoReading& r : KvToolReadInfo(camera))
+        info[KvInfoItemJsonKey(r.item)] = r.value;
     return KvServeReply{200, info};
 }
 

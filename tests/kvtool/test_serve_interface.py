@@ -35,6 +35,8 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
     ("POST", "/api/cameras/0/parameters", {"Gain": 2, "Shutter": 1}, {}, True, 400, "unknown parameter 'Shutter'"),
     ("POST", "/api/cameras/0/parameters", {"OverlapRow": 1}, {}, True, 400, "OverlapRow is read only"),
     ("POST", "/api/cameras/0/parameters", {"Gain": -1}, {}, True, 400, "takes a whole number"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": "1\u00002"}, {}, True, 400, "Gain holds a NUL character"),
+    ("POST", "/api/cameras/0/parameters", {"Gain=1": 2}, {}, True, 400, "unknown parameter 'Gain=1'"),
     ("POST", "/api/cameras/0/parameters", {"Gain": 2, "Exposure": 999999}, {}, True, 422,
      "Exposure=999999 refused: the value must lie in 1.."),
     ("POST", "/api/cameras/0/parameters", {"Gain": 3, "Period": 40000, "Exposure": 99999999}, {}, True, 422,

@@ -118,7 +118,7 @@ struct KvToolInfoReading {
 };
 std::vector<KvToolInfoReading> KvToolReadInfo(KvCameraHandle camera);
 
-// What `kvtool set` and the local server do with a list of "NAME=VALUE" texts on an open camera:
+// What `kvtool set` and the local server do with a list of assignments on an open camera:
 // every assignment checked first (names, numbers, read-only parameters: code 2; row masks and the
 // present ranges: code 1), then applied in order. code 0 and the values set, or the code and why,
 // naming what was applied before a refusal the checks could not foresee.
@@ -127,9 +127,14 @@ struct KvToolSetOutcome {
     std::string message;
     KvJson applied; // name: value set, in the order given
 };
-KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<std::string>& assignments);
+// One assignment: the parameter's name and its value as given ("5000", "0x10", row ranges).
+struct KvToolAssignment {
+    std::string name;
+    std::string value;
+};
+KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<KvToolAssignment>& assignments);
 // The checks of KvToolSetParameters that need no camera (code 2 when one fails).
-KvToolSetOutcome KvToolCheckAssignments(const std::vector<std::string>& assignments);
+KvToolSetOutcome KvToolCheckAssignments(const std::vector<KvToolAssignment>& assignments);
 
 int KvToolEnum(const KvToolOptions& options);
 // A discovered camera under the keys every JSON output of kvtool uses (`cameraKey`, ...).

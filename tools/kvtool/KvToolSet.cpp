@@ -59,23 +59,24 @@ std::string ListAssignments(const std::vector<Assignment>& assignments, size_t f
 }
 
 // Names, numbers and read-only parameters: what no camera could accept (exit 2).
-int ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignment>* assignments,
+int ParseAssignments(const std::vector<KvToolAssignment>& given, std::vector<Assignment>* assignments,
                      KvToolSetOutcome* outcome)
 {
-    for (const std::string& assignment : texts) {
-        size_t eq = assignment.find('=');
-        if (eq == std::string::npos)
-            return Refuse(outcome, kExitUsage, "'%s' is not NAME=VALUE; nothing was applied", assignment.c_str());
-        std::string name = assignment.substr(0, eq);
+    for (const KvToolAssignment& assignment : given) {
+        const std::string& name = assignment.name;
         int id = KvParameterId(name.c_str());
         if (id < 0)
             return Refuse(outcome, kExitUsage,
                           "unknown parameter '%s' (kvtool get --help lists the names); nothing was applied",
                           name.c_str());
-        Assignment a{static_cast<uint32_t>(id), assignment.substr(eq + 1)};
+        Assignment a{static_cast<uint32_t>(id), assignment.value};
         if (KvParameterIsReadOnly(a.id))
             return Refuse(outcome, kExitUsage,
                           "%s is read only: the camera derives it from other settings; nothing was applied",
+                          KvParameterName(a.id));
+        // A NUL would end the text where the number is read: "1\0002" is no number, not 1.
+        if (a.text.find('\0') != std::string::npos)
+            return Refuse(outcome, kExitUsage, "the value of %s holds a NUL character; nothing was applied",
                           KvParameterName(a.id));
         if (a.id != KV_PARAM_ROW_MASK && !KvToolParseU32(a.text, &a.value)) {
             // Digits beyond 32 bits are a number, only one no parameter takes.
@@ -141,7 +142,7 @@ int CheckAgainstCamera(KvCameraHandle camera, const std::vector<Assignment>& ass
 
 } // namespace
 
-KvToolSetOutcome KvToolCheckAssignments(const std::vector<std::string>& texts)
+KvToolSetOutcome KvToolCheckAssignments(const std::vector<KvToolAssignment>& texts)
 {
     KvToolSetOutcome outcome;
     std::vector<Assignment> assignments;
@@ -149,7 +150,7 @@ KvToolSetOutcome KvToolCheckAssignments(const std::vector<std::string>& texts)
     return outcome;
 }
 
-KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<std::string>& texts)
+KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<KvToolAssignment>& texts)
 {
     KvToolSetOutcome outcome;
     std::vector<Assignment> assignments;
@@ -189,7 +190,13 @@ int KvToolSet(const KvToolOptions& options)
     if (options.args.size() < 2)
         return KvToolError(kExitUsage, "usage: kvtool set KEY NAME=VALUE...");
     // What no camera could accept is refused before discovery.
-    const std::vector<std::string> texts(options.args.begin() + 1, options.args.end());
+    std::vector<KvToolAssignment> texts;
+    for (auto arg = options.args.begin() + 1; arg != options.args.end(); ++arg) {
+        size_t eq = arg->find('=');
+        if (eq == std::string::npos)
+            return KvToolError(kExitUsage, "'%s' is not NAME=VALUE; nothing was applied", arg->c_str());
+        texts.push_back({arg->substr(0, eq), arg->substr(eq + 1)});
+    }
     KvToolSetOutcome outcome = KvToolCheckAssignments(texts);
     if (outcome.code != kExitOk)
         return KvToolError(outcome.code, "%s", outcome.message.c_str());

@@ -197,7 +197,7 @@ KvServeReply KvServeCameras::SetParameters(uint32_t key, const KvJson& values)
     if (values.size() > kMostAssignments)
         return KvServeError(400, "at most " + std::to_string(kMostAssignments) +
                                      " parameters per request; nothing was applied");
-    std::vector<std::string> assignments;
+    std::vector<KvToolAssignment> assignments;
     for (auto item = values.begin(); item != values.end(); ++item) {
         std::string text;
         if (item.value().is_number_unsigned())
@@ -209,7 +209,7 @@ KvServeReply KvServeCameras::SetParameters(uint32_t key, const KvJson& values)
                                          " takes a whole number of 0 or more (or a text such as \"0x10\", "
                                          "or row ranges for RowMask), not " +
                                          item.value().dump() + "; nothing was applied");
-        assignments.push_back(item.key() + "=" + text);
+        assignments.push_back({item.key(), text});
     }
     KvToolSetOutcome checked = KvToolCheckAssignments(assignments);
     if (checked.code != kExitOk)

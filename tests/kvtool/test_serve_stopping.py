@@ -12,7 +12,7 @@ from typing import Any, Callable
 
 import pytest
 
-from serving import Server
+from serving import Server, served  # noqa: F401  the fixture
 
 FRAME = 1280 * 1024  # camera 4790's sensor variant 1, one byte a pixel
 FRAMES = 100  # as PNG files, seconds of work on the driver thread
@@ -46,8 +46,9 @@ def exporting(server: Server, recording: Path) -> int:
     pytest.fail("the export wrote no frame")
 
 
-def test_a_job_request_answers_at_once_while_an_export_runs(kit: Any, folders: Any, recording: Path) -> None:
-    server = Server(kit, folders)
+def test_a_job_request_answers_at_once_while_an_export_runs(kit: Any, served: Server,  # noqa: F811
+                                                           recording: Path) -> None:
+    server = served
     (server.files / "frame.raw").write_bytes(bytes(range(64)) * 16)
     export = exporting(server, recording)
     # Each names the camera by its key: looking it up needs no driver call.
@@ -84,11 +85,11 @@ STOPS: list[tuple[str, Callable[[Server], None]]] = [
 
 
 @pytest.mark.parametrize("name, stop", STOPS, ids=[name for name, _ in STOPS])
-def test_stopping_during_an_export(kit: Any, folders: Any, recording: Path, name: str,
-                                   stop: Callable[[Server], None]) -> None:
+def test_stopping_during_an_export(kit: Any, folders: Any, served: Server, recording: Path,  # noqa: F811
+                                   name: str, stop: Callable[[Server], None]) -> None:
     if kit.name == "windows" and name == "SIGTERM":
         pytest.skip("Windows has no SIGTERM: Wine ends the program on it unasked (the console's close is the like)")
-    server = Server(kit, folders)
+    server = served
     assert server.request("POST", "/api/cameras/0/parameters", {"Gain": 1})[0] == 200
     [work_folder] = server.work_folders()
     exporting(server, recording)

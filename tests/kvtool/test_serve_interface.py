@@ -38,8 +38,14 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
     ("POST", "/api/cameras/0/parameters", {"Gain": 2, "Shutter": 1}, {}, True, 400, "unknown parameter 'Shutter'"),
     ("POST", "/api/cameras/0/parameters", {"OverlapRow": 1}, {}, True, 400, "OverlapRow is read only"),
     ("POST", "/api/cameras/0/parameters", {"Gain": -1}, {}, True, 400, "takes a whole number"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": "1\u00002"}, {}, True, 400, "Gain holds a NUL character"),
+    ("POST", "/api/cameras/0/parameters", {"Gain=1": 2}, {}, True, 400, "unknown parameter 'Gain=1'"),
     ("POST", "/api/cameras/0/parameters", {"Gain": 2, "Exposure": 999999}, {}, True, 422,
      "Exposure=999999 refused: the value must lie in 1.."),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 3, "Period": 40000, "Exposure": 99999999}, {}, True, 422,
+     "Exposure=99999999 refused: the value must lie in 1..39999 below Period=40000; nothing was applied"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 3, "ExpMode": 1, "Period": 40000}, {}, True, 422,
+     "Period=40000 comes after ExpMode=1"),
     ("POST", "/api/cameras/0/commands/jump", {}, {}, True, 404, "unknown command 'jump'"),
     ("POST", "/api/cameras/0/parameters", b"[" + b"1," * 40000 + b"1]", {}, True, 413, "larger than this server"),
     ("POST", "/api/cameras/0/parameters", b"1" * (4 << 20), {}, True, 413, "larger than this server"),
@@ -184,7 +190,7 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
                                                                   "raw": "frame.raw", "output": "frame.png",
                                                                   "window": "0,0,64,16"}))
     assert (job["state"], job["result"]["width"], job["result"]["height"]) == ("done", 64, 16), job
-    assert "no calibration file" in job["result"]["warnings"]
+    assert any("no calibration file" in warning for warning in job["result"]["warnings"]), job
     # Without a calibration file the frame passes unchanged: written, served, and its raw view.
     frame = (64, 16, (served.files / "frame.raw").read_bytes())
     assert decode((served.files / "frame.png").read_bytes()) == frame

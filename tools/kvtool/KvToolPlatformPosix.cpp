@@ -6,11 +6,12 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
 #include <thread>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char* KvToolDriverLibraryName()
@@ -67,6 +68,17 @@ void KvToolCatchInterrupt(std::atomic<bool>* flag)
     sigaction(SIGINT, &action, nullptr);
 }
 
+void KvToolCatchStop(std::atomic<bool>* flag)
+{
+    KvToolCatchInterrupt(flag);
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 namespace {
 
 // Repeats call(done), one pread or pwrite of the bytes after the first `done`, until size bytes
@@ -112,4 +124,54 @@ std::string KvToolAbsolutePath(const std::string& path)
     std::error_code code;
     std::filesystem::path absolute = std::filesystem::absolute(path, code);
     return code ? std::string() : absolute.lexically_normal().string();
+}
+
+std::string KvToolMakePrivateFolder(const std::string& prefix, std::string* reason)
+{
+    std::error_code error;
+    std::string parent = std::filesystem::temp_directory_path(error).string();
+    if (error) {
+        *reason = "no temporary folder: " + error.message();
+        return "";
+    }
+    std::string folder = parent + "/" + prefix + "XXXXXX";
+    // mkdtemp makes the folder exclusively, mode 0700, under a name nobody could guess first.
+    if (mkdtemp(&folder[0]) == nullptr) {
+        *reason = std::strerror(errno);
+        return "";
+    }
+    return folder;
+}
+
+bool KvToolReadRegularFile(const std::string& path, std::string* content, std::string* reason)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *reason = errno == ELOOP ? "it is a link" : std::strerror(errno);
+        return false;
+    }
+    struct stat status = {};
+    bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular) {
+        close(fd);
+        *reason = "it is not a regular file";
+        return false;
+    }
+    content->clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *reason = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        content->append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return true;
 }

@@ -318,7 +318,7 @@ async function correct(event) {
     result.className = 'ok';
     // "no calibration map applied (see the warning)": the warning is shown with it.
     result.textContent = `Written: ${job.result.output} (${job.result.applied}).` +
-      (job.result.warnings ? '\n' + job.result.warnings.trim() : '');
+      (job.result.warnings || []).map((warning) => '\n' + warning).join('');
     $('frames').hidden = false;
     await showFrame(job.id, 'corrected');
     if (job.files && job.files.raw) await showFrame(job.id, 'raw');

@@ -240,6 +240,24 @@ def test_status_answers_while_a_camera_opens(kit: Any, folders: Any) -> None:
     assert server.stop() == 0
 
 
+def test_the_camera_list_waits_for_a_discovery_and_nothing_else(kit: Any, folders: Any) -> None:
+    """While a discovery runs there is no list: the list waits for the discovery, and every other
+    request is answered meanwhile (a job naming a camera by its key is refused at once)."""
+    server = slow_line_server(kit, folders)
+    with ThreadPoolExecutor(2) as pool:
+        discovering = pool.submit(server.request, "POST", "/api/cameras/discover")
+        while server.request("GET", "/api/server")[1]["busy"] != "discovering the cameras":
+            assert not discovering.done(), discovering.result()
+            time.sleep(0.05)
+        listing = pool.submit(server.request, "GET", "/api/cameras")
+        status, answer = server.request("POST", "/api/corrections", {"camera": 0, "raw": "f.raw", "output": "o.png"})
+        assert (status, "being discovered" in answer["error"]) == (400, True), answer
+        assert not discovering.done()
+        assert discovering.result()[0] == 200
+        assert listing.result() == discovering.result()
+    assert server.stop() == 0
+
+
 def test_jobs_cancelled_while_queued_never_run(kit: Any, folders: Any) -> None:
     """Jobs wait for the driver thread, here busy opening a camera: cancelled while they wait,
     they end without running and write nothing."""

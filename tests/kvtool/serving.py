@@ -49,6 +49,19 @@ class Server:
         environment = dict(os.environ)
         environment.update(kit.environment)
         environment["KVCORE_CONFIG_DIR"] = kit.path(folders.config)
+        # The server's work folder is made in a temporary folder of the test's own, where the
+        # test sees it made private and removed.
+        self.temp = folders.work / "temp"
+        self.temp.mkdir(exist_ok=True)
+        if kit.name == "windows":
+            # Wine gives the user's temporary folder of its prefix whatever the environment says:
+            # the server's folder is the one that was not there before.
+            self.temp = Path(os.environ.get("WINEPREFIX", REPOSITORY / "build" / "wineprefix")) / "drive_c" / \
+                "users" / os.environ.get("USER", "root") / "Temp"
+            self.temp.mkdir(parents=True, exist_ok=True)
+        else:
+            environment["TMPDIR"] = str(self.temp)
+        self.earlier = set(self.temp.iterdir())
         if kit.name == "windows":
             # Straight under Wine's loader: scripts/wine-run hands the output on only at the end,
             # and the address is needed while the server runs.
@@ -71,6 +84,10 @@ class Server:
             time.sleep(0.1)
         self.process.kill()
         pytest.fail(f"kvtool serve printed no address:\n{self.text()}")
+
+    def work_folders(self) -> list[Path]:
+        return [path for path in self.temp.iterdir()
+                if path.name.startswith("kvtool-serve-") and path not in self.earlier]
 
     def text(self) -> str:
         return self.output.read_text(errors="replace")

@@ -5,6 +5,8 @@ from __future__ import annotations
 
 from typing import Any
 
+import pytest
+
 from expectations import Has, Json
 
 
@@ -17,10 +19,24 @@ def test_a_refusal_before_the_camera_is_touched_applies_nothing(kit: Any, kvtool
     Json({"Gain": {"value": 0}}).check(kvtool("get", "1", "Gain", "--json"), kit)
 
 
-def test_a_refusal_by_the_driver_names_what_was_applied(kit: Any, kvtool: Any) -> None:
-    result = kvtool("set", "0", "Gain=1", "Period=20000", "Exposure=30000", "RecordMode=0")
+# Each assignment is checked against the range the ones before it give it: refused whole.
+CHAINED_REFUSALS = [
+    (["Gain=1", "Period=20000", "Exposure=30000", "RecordMode=0"],
+     "Exposure=30000 refused: the value must lie in 1..19999 below Period=20000; nothing was applied"),
+    (["Period=20000", "Exposure=19999", "Period=9000", "Exposure=9000"],
+     "Exposure=9000 refused: the value must lie in 1..8999 below Period=9000; nothing was applied"),
+    (["Gain=1", "ROI-Y1=500", "Period=20000"], "Period=20000 comes after ROI-Y1=500"),
+    (["ExpMode=1", "Gain=1", "Period=20000"], "set ExpMode first, then Period; nothing was applied"),
+]
+
+
+@pytest.mark.parametrize("assignments, message", CHAINED_REFUSALS)
+def test_a_list_is_refused_whole_when_a_later_assignment_falls_outside(kit: Any, kvtool: Any,
+                                                                      assignments: list[str], message: str) -> None:
+    before = kvtool("get", "0", "--json").json()
+    result = kvtool("set", "0", *assignments)
     assert result.code == 1, result.text
-    Has("Exposure=30000 refused: the value must lie in 1..19999 now").check(result, kit)
-    Has("applied before it: Gain=1, Period=20000; not applied: Exposure=30000, RecordMode=0").check(result, kit)
-    Json({"Gain": {"value": 1}, "Period": {"value": 20000}, "RecordMode": {"value": 1}}).check(
-        kvtool("get", "0", "Gain", "Period", "RecordMode", "--json"), kit)
+    Has(message).check(result, kit)
+    assert kvtool("get", "0", "--json").json() == before
+
+

@@ -45,8 +45,14 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
     ("POST", "/api/cameras/0/parameters", {"Gain": 2, "Shutter": 1}, {}, True, 400, "unknown parameter 'Shutter'"),
     ("POST", "/api/cameras/0/parameters", {"OverlapRow": 1}, {}, True, 400, "OverlapRow is read only"),
     ("POST", "/api/cameras/0/parameters", {"Gain": -1}, {}, True, 400, "takes a whole number"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": "1\u00002"}, {}, True, 400, "Gain holds a NUL character"),
+    ("POST", "/api/cameras/0/parameters", {"Gain=1": 2}, {}, True, 400, "unknown parameter 'Gain=1'"),
     ("POST", "/api/cameras/0/parameters", {"Gain": 2, "Exposure": 999999}, {}, True, 422,
      "Exposure=999999 refused: the value must lie in 1.."),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 3, "Period": 40000, "Exposure": 99999999}, {}, True, 422,
+     "Exposure=99999999 refused: the value must lie in 1..39999 below Period=40000; nothing was applied"),
+    ("POST", "/api/cameras/0/parameters", {"Gain": 3, "ExpMode": 1, "Period": 40000}, {}, True, 422,
+     "Period=40000 comes after ExpMode=1"),
     ("POST", "/api/cameras/0/commands/jump", {}, {}, True, 404, "unknown command 'jump'"),
     ("POST", "/api/cameras/0/parameters", b"[" + b"1," * 40000 + b"1]", {}, True, 413, "larger than this server"),
     ("POST", "/api/cameras/0/parameters", b"1" * (4 << 20), {}, True, 413, "larger than this server"),
@@ -239,6 +245,24 @@ def test_status_answers_while_a_camera_opens(kit: Any, folders: Any) -> None:
             (200, {"status": None, "stale": True, "busy": "reading camera 0's information"})
         assert opening.result()[0] == 200
     assert server.request("GET", "/api/cameras/1/status") == (200, {"status": 0, "stale": False})
+    assert server.stop() == 0
+
+
+def test_the_camera_list_waits_for_a_discovery_and_nothing_else(kit: Any, folders: Any) -> None:
+    """While a discovery runs there is no list: the list waits for the discovery, and every other
+    request is answered meanwhile (a job naming a camera by its key is refused at once)."""
+    server = slow_line_server(kit, folders)
+    with ThreadPoolExecutor(2) as pool:
+        discovering = pool.submit(server.request, "POST", "/api/cameras/discover")
+        while server.request("GET", "/api/server")[1]["busy"] != "discovering the cameras":
+            assert not discovering.done(), discovering.result()
+            time.sleep(0.05)
+        listing = pool.submit(server.request, "GET", "/api/cameras")
+        status, answer = server.request("POST", "/api/corrections", {"camera": 0, "raw": "f.raw", "output": "o.png"})
+        assert (status, "being discovered" in answer["error"]) == (400, True), answer
+        assert not discovering.done()
+        assert discovering.result()[0] == 200
+        assert listing.result() == discovering.result()
     assert server.stop() == 0
 
 

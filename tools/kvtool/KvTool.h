@@ -75,6 +75,8 @@ std::string KvToolBlockSignatureProblem(const uint8_t* block, size_t length);
 int KvToolDiscover(const KvToolOptions& options, std::vector<KvCameraDescriptor>* cameras);
 // Discovery, then KvOpenCamera of the key given as text. Prints the reason on failure.
 int KvToolOpen(const KvToolOptions& options, const std::string& keyText, KvCameraHandle* camera);
+// KvToolOpen without printing: the camera of `key`, else the exit code and *error says why.
+int KvToolOpenKey(const KvToolOptions& options, uint32_t key, KvCameraHandle* camera, std::string* error);
 
 // Closes the camera when a subcommand returns, whatever path it takes; closing rewrites the
 // camera's configuration file.
@@ -107,7 +109,16 @@ struct KvToolParameterReading {
 };
 KvToolParameterReading KvToolReadParameter(KvCameraHandle camera, uint32_t id, uint32_t height, uint8_t* mask);
 
-// What `kvtool set` and the local server do with a list of "NAME=VALUE" texts on an open camera:
+// The camera's information items, as kvtool info and the local server show them: the number, or
+// null with the driver's status when it gave none.
+struct KvToolInfoReading {
+    int32_t item;
+    KvStatus status;
+    KvJson value;
+};
+std::vector<KvToolInfoReading> KvToolReadInfo(KvCameraHandle camera);
+
+// What `kvtool set` and the local server do with a list of assignments on an open camera:
 // every assignment checked first (names, numbers, read-only parameters: code 2; row masks and the
 // present ranges: code 1), then applied in order. code 0 and the values set, or the code and why,
 // naming what was applied before a refusal the checks could not foresee.
@@ -116,9 +127,14 @@ struct KvToolSetOutcome {
     std::string message;
     KvJson applied; // name: value set, in the order given
 };
-KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<std::string>& assignments);
+// One assignment: the parameter's name and its value as given ("5000", "0x10", row ranges).
+struct KvToolAssignment {
+    std::string name;
+    std::string value;
+};
+KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<KvToolAssignment>& assignments);
 // The checks of KvToolSetParameters that need no camera (code 2 when one fails).
-KvToolSetOutcome KvToolCheckAssignments(const std::vector<std::string>& assignments);
+KvToolSetOutcome KvToolCheckAssignments(const std::vector<KvToolAssignment>& assignments);
 
 int KvToolEnum(const KvToolOptions& options);
 // A discovered camera under the keys every JSON output of kvtool uses (`cameraKey`, ...).
@@ -130,8 +146,26 @@ int KvToolCommand(const KvToolOptions& options);
 int KvToolEeprom(const KvToolOptions& options);
 int KvToolCorrect(const KvToolOptions& options);
 int KvToolBaud(const KvToolOptions& options);
+// kvtool doctor as data, for the command line and the server: the --json document and the text
+// report, or the exit code and why not.
+struct KvToolDoctorReport {
+    int code = kExitOk;
+    std::string error;
+    KvJson document;
+    std::string text;
+};
+KvToolDoctorReport KvToolExamineSerialLibraries(const KvToolOptions& options);
 int KvToolDoctor(const KvToolOptions& options);
 int KvToolServe(const KvToolOptions& options);
+// kvtool selftest as data, for the command line and the server: the --json document of the
+// checks (null when the camera could not be opened), code 0 when every check passed, else the
+// exit code and *error, the first failed check or why the camera did not open.
+struct KvToolSelftestReport {
+    int code = kExitOk;
+    std::string error;
+    KvJson document;
+};
+KvToolSelftestReport KvToolRunSelftest(const KvToolOptions& options, uint32_t key);
 int KvToolSelftest(const KvToolOptions& options);
 int KvToolSequence(const KvToolOptions& options);
 int KvToolGenicam(const KvToolOptions& options);

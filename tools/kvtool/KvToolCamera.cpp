@@ -72,6 +72,21 @@ int KvToolEnum(const KvToolOptions& options)
     return kExitOk;
 }
 
+std::vector<KvToolInfoReading> KvToolReadInfo(KvCameraHandle camera)
+{
+    std::vector<KvToolInfoReading> readings;
+    for (int32_t item = 0; item <= KV_INFO_CLASS1_FLAG; ++item) {
+        int32_t value = 0, second = 0;
+        KvToolInfoReading r{item, KvGetCameraInfo(camera, item, &value, &second), nullptr};
+        // Item 0 is the camera key, an unsigned number like the key given on the command line.
+        bool isUnsigned = item == KV_INFO_CAMERA_KEY || item == KV_INFO_CAMERA_NUMBER;
+        if (r.status == KV_SUCCESS)
+            r.value = isUnsigned ? KvJson(static_cast<uint32_t>(value)) : KvJson(value);
+        readings.push_back(r);
+    }
+    return readings;
+}
+
 int KvToolInfo(const KvToolOptions& options)
 {
     if (int rc = NeedArgs(options, 1, "kvtool info KEY"))
@@ -80,20 +95,13 @@ int KvToolInfo(const KvToolOptions& options)
     if (int rc = KvToolOpen(options, options.args[0], &camera.handle))
         return rc;
     KvJson info = KvJson::object();
-    for (int32_t item = 0; item <= KV_INFO_CLASS1_FLAG; ++item) {
-        int32_t value = 0, second = 0;
-        KvStatus status = KvGetCameraInfo(camera.handle, item, &value, &second);
-        // Item 0 is the camera key, an unsigned number like the key given on the command line.
-        bool isUnsigned = item == KV_INFO_CAMERA_KEY || item == KV_INFO_CAMERA_NUMBER;
-        std::string shown = isUnsigned ? std::to_string(static_cast<uint32_t>(value)) : std::to_string(value);
+    for (const KvToolInfoReading& r : KvToolReadInfo(camera.handle)) {
         if (options.json)
-            info[KvInfoItemJsonKey(item)] = status != KV_SUCCESS ? KvJson(nullptr)
-                                            : isUnsigned         ? KvJson(static_cast<uint32_t>(value))
-                                                                 : KvJson(value);
-        else if (status == KV_SUCCESS)
-            std::printf("%-18s %s\n", KvInfoItemName(item), shown.c_str());
+            info[KvInfoItemJsonKey(r.item)] = r.value;
+        else if (r.status == KV_SUCCESS)
+            std::printf("%-18s %s\n", KvInfoItemName(r.item), r.value.dump().c_str());
         else
-            std::printf("%-18s (%s)\n", KvInfoItemName(item), KvToolStatusText(status).c_str());
+            std::printf("%-18s (%s)\n", KvInfoItemName(r.item), KvToolStatusText(r.status).c_str());
     }
     if (options.json)
         KvToolPrintJson(info);

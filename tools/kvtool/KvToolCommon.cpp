@@ -158,22 +158,38 @@ int KvToolDiscover(const KvToolOptions& options, std::vector<KvCameraDescriptor>
     return kExitOk;
 }
 
+int KvToolOpenKey(const KvToolOptions& options, uint32_t key, KvCameraHandle* camera, std::string* error)
+{
+    std::vector<KvCameraDescriptor> cameras;
+    int rc = KvToolDiscover(options, &cameras);
+    if (rc != kExitOk) {
+        *error = "discovery failed (kvtool's error output says why)";
+        return rc;
+    }
+    KvStatus status = KvOpenCamera(key, camera);
+    if (status == KV_ERROR_NOT_FOUND) {
+        *error = "no camera with key " + std::to_string(key) + ": " + std::to_string(cameras.size()) +
+                 " camera(s) found (kvtool enum lists them)";
+        return kExitFailure;
+    }
+    if (status != KV_SUCCESS) {
+        *error = "cannot open camera " + std::to_string(key) + ": " + KvToolStatusText(status);
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
 int KvToolOpen(const KvToolOptions& options, const std::string& keyText, KvCameraHandle* camera)
 {
     uint32_t key = 0;
     if (!KvToolParseU32(keyText, &key))
         return KvToolError(kExitUsage, "'%s' is not a camera key (kvtool enum lists the keys)", keyText.c_str());
-    std::vector<KvCameraDescriptor> cameras;
-    int rc = KvToolDiscover(options, &cameras);
-    if (rc != kExitOk)
-        return rc;
-    KvStatus status = KvOpenCamera(key, camera);
-    if (status == KV_ERROR_NOT_FOUND)
-        return KvToolError(kExitFailure, "no camera with key %u: %u camera(s) found (kvtool enum lists them)", key,
-                           static_cast<unsigned>(cameras.size()));
-    if (status != KV_SUCCESS)
-        return KvToolError(kExitFailure, "cannot open camera %u: %s", key, KvToolStatusText(status).c_str());
-    return kExitOk;
+    std::string error;
+    int rc = KvToolOpenKey(options, key, camera, &error);
+    // A failed discovery has said why already.
+    if (rc != kExitOk && error.rfind("discovery failed", 0) != 0)
+        KvToolError(rc, "%s", error.c_str());
+    return rc;
 }
 
 KvToolCamera::~KvToolCamera()

@@ -147,8 +147,9 @@ KvJson ReportJson(const DllReport& r)
 
 } // namespace
 
-int KvToolDoctor(const KvToolOptions& options)
+KvToolDoctorReport KvToolExamineSerialLibraries(const KvToolOptions& options)
 {
+    KvToolDoctorReport report;
     char located[CL_DIRECTORY_SIZE] = {};
     bool fromSetting = LocateSerialDirectory(located);
     std::string source = fromSetting ? std::string(OsSerialDirectorySettingText())
@@ -156,9 +157,11 @@ int KvToolDoctor(const KvToolOptions& options)
                                            OsSerialDirectorySettingText() + " is not set)";
     char directory[CL_DIRECTORY_SIZE] = {};
     if (!options.directory.empty()) {
-        if (!DriverSerialDirectory(options.directory.c_str(), directory))
-            return KvToolError(kExitUsage, "the directory is longer than %u characters",
-                               static_cast<unsigned>(CL_DIRECTORY_SIZE - 1));
+        if (!DriverSerialDirectory(options.directory.c_str(), directory)) {
+            report.code = kExitUsage;
+            report.error = "the directory is longer than " + std::to_string(CL_DIRECTORY_SIZE - 1) + " characters";
+            return report;
+        }
         source = "the --dir option";
     } else {
         DriverSerialDirectory(nullptr, directory);
@@ -169,43 +172,54 @@ int KvToolDoctor(const KvToolOptions& options)
     DoctorListing listing = {directory, &reports};
     OsListSerialLibraries(directory, ExamineListed, &listing);
 
-    if (options.json) {
-        KvJson dlls = KvJson::array();
-        for (const DllReport& r : reports)
-            dlls.push_back(ReportJson(r));
-        KvToolPrintJson(KvJson{
-            {"serialDirectory", std::string(directory)}, {"source", source}, {"problem", problem}, {"dlls", dlls}});
-        return kExitOk;
-    }
+    KvJson dlls = KvJson::array();
+    for (const DllReport& r : reports)
+        dlls.push_back(ReportJson(r));
+    report.document =
+        KvJson{{"serialDirectory", std::string(directory)}, {"source", source}, {"problem", problem}, {"dlls", dlls}};
 
-    std::printf("Serial directory: %s\n  from %s\n", directory, source.c_str());
+    std::string& text = report.text;
+    text += "Serial directory: " + std::string(directory) + "\n  from " + source + "\n";
     if (!problem.empty())
-        std::printf("The driver finds no serial library there: %s.\n", problem.c_str());
+        text += "The driver finds no serial library there: " + problem + ".\n";
     else if (reports.empty())
-        std::printf("No %s in it: no frame grabber's serial library is installed there.\n",
-                    OsSerialLibraryPatternText());
+        text += std::string("No ") + OsSerialLibraryPatternText() +
+                " in it: no frame grabber's serial library is installed there.\n";
     for (const DllReport& r : reports) {
-        std::printf("\n%s (%s)\n", r.fileName.c_str(), OsLibraryKindText(r.kind));
+        text += "\n" + r.fileName + " (" + OsLibraryKindText(r.kind) + ")\n";
         if (r.excluded)
-            std::printf("  excluded: the driver never loads this DLL\n");
+            text += "  excluded: the driver never loads this DLL\n";
         if (!r.loads) {
-            std::printf("  does not load: %s\n", r.loadError.c_str());
+            text += "  does not load: " + r.loadError + "\n";
             continue;
         }
-        std::printf("  loads; exports %s\n", Join(r.exported).c_str());
+        text += "  loads; exports " + Join(r.exported) + "\n";
         if (!r.missing.empty())
-            std::printf("  missing: %s\n", Join(r.missing).c_str());
-        std::printf("  manufacturer \"%s\", Camera Link version %u, %u port(s), key base %d\n", r.info.manufacturer,
-                    r.info.version, r.info.portCount, GetKeyBase(r.fileName.c_str()));
+            text += "  missing: " + Join(r.missing) + "\n";
+        text += "  manufacturer \"" + std::string(r.info.manufacturer) + "\", Camera Link version " +
+                std::to_string(r.info.version) + ", " + std::to_string(r.info.portCount) + " port(s), key base " +
+                std::to_string(GetKeyBase(r.fileName.c_str())) + "\n";
         bool canOpen = false;
         for (const std::string& name : r.exported)
             canOpen = canOpen || name == "clSerialInit";
         if (!canOpen)
-            std::printf("  no clSerialInit: the driver cannot open its ports\n");
+            text += "  no clSerialInit: the driver cannot open its ports\n";
         if (!r.configurationMessage.empty())
-            std::printf("  configuration: %s\n", r.configurationMessage.c_str());
+            text += "  configuration: " + r.configurationMessage + "\n";
         for (const DoctorPortReport& port : r.ports)
-            std::printf("  %s\n", KvToolDescribePort(port).c_str());
+            text += "  " + KvToolDescribePort(port) + "\n";
     }
+    return report;
+}
+
+int KvToolDoctor(const KvToolOptions& options)
+{
+    KvToolDoctorReport report = KvToolExamineSerialLibraries(options);
+    if (report.code != kExitOk)
+        return KvToolError(report.code, "%s", report.error.c_str());
+    if (options.json)
+        KvToolPrintJson(report.document);
+    else
+        std::fputs(report.text.c_str(), stdout);
     return kExitOk;
 }

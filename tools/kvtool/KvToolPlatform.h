@@ -28,6 +28,12 @@ void KvToolCatchInterrupt(std::atomic<bool>* flag);
 // object's limit), at least 1; the machine's count when the system does not say.
 unsigned KvToolUsableProcessors();
 
+// For a program that must end cleanly however it is asked to (kvtool serve): as
+// KvToolCatchInterrupt, and also SIGTERM and SIGHUP; under Windows also the console's close, the
+// user's logoff and the system's shutdown, for which the system waits a few seconds for the
+// program to end by itself.
+void KvToolCatchStop(std::atomic<bool>* flag);
+
 // Writes size bytes at offset of an open file, from any thread at the same time as other such
 // writes (the stream's own position and buffer are not used). False with the system's reason.
 bool KvToolWriteAt(std::FILE* file, uint64_t offset, const void* data, size_t size, std::string* reason);
@@ -67,5 +73,14 @@ std::FILE* KvToolCreateNew(const std::string& path, std::string* reason);
 // it replaces `to` only when that is a regular file (never a folder, a link, a device or a FIFO).
 // False with the reason.
 bool KvToolRenameSafely(const std::string& from, const std::string& to, bool replace, std::string* reason);
+
+// Makes a new folder of the current user's alone (mode 0700 by mkdtemp; under Windows in the
+// user's own temporary folder, created exclusively) named `prefix` and random characters, and
+// returns its path; "" with the system's reason when it cannot.
+std::string KvToolMakePrivateFolder(const std::string& prefix, std::string* reason);
+
+// The whole content of the regular file at `path`, opened without following a link (a link, a
+// Windows reparse point, a folder or a device is refused). False with the reason.
+bool KvToolReadRegularFile(const std::string& path, std::string* content, std::string* reason);
 
 #endif

@@ -68,6 +68,17 @@ void KvToolCatchInterrupt(std::atomic<bool>* flag)
     sigaction(SIGINT, &action, nullptr);
 }
 
+void KvToolCatchStop(std::atomic<bool>* flag)
+{
+    KvToolCatchInterrupt(flag);
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 namespace {
 
 // Repeats call(done), one pread or pwrite of the bytes after the first `done`, until size bytes
@@ -219,4 +230,54 @@ bool KvToolRenameSafely(const std::string& from, const std::string& to, bool rep
     }
     *reason = what + (errno == EEXIST ? to + " exists (made while the output was written?)" : std::strerror(errno));
     return false;
+}
+
+std::string KvToolMakePrivateFolder(const std::string& prefix, std::string* reason)
+{
+    std::error_code error;
+    std::string parent = std::filesystem::temp_directory_path(error).string();
+    if (error) {
+        *reason = "no temporary folder: " + error.message();
+        return "";
+    }
+    std::string folder = parent + "/" + prefix + "XXXXXX";
+    // mkdtemp makes the folder exclusively, mode 0700, under a name nobody could guess first.
+    if (mkdtemp(&folder[0]) == nullptr) {
+        *reason = std::strerror(errno);
+        return "";
+    }
+    return folder;
+}
+
+bool KvToolReadRegularFile(const std::string& path, std::string* content, std::string* reason)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *reason = errno == ELOOP ? "it is a link" : std::strerror(errno);
+        return false;
+    }
+    struct stat status = {};
+    bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular) {
+        close(fd);
+        *reason = "it is not a regular file";
+        return false;
+    }
+    content->clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *reason = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        content->append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return true;
 }

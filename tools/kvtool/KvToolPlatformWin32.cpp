@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <sddl.h>
 
 const char* KvToolDriverLibraryName()
 {
@@ -61,6 +62,28 @@ unsigned KvToolUsableProcessors()
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors != 0 ? unsigned(info.dwNumberOfProcessors) : 1;
+}
+
+namespace {
+
+// The console's close, a logoff or a shutdown end the process when the handler returns: the
+// handler waits instead, and the program's own end (its cameras closed) comes first; the system
+// ends the process after its grace time whatever happens.
+BOOL WINAPI OnConsoleStop(DWORD event)
+{
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        g_interrupted->store(true);
+        Sleep(INFINITE);
+    }
+    return OnConsoleControl(event);
+}
+
+} // namespace
+
+void KvToolCatchStop(std::atomic<bool>* flag)
+{
+    g_interrupted = flag;
+    SetConsoleCtrlHandler(OnConsoleStop, TRUE);
 }
 
 namespace {
@@ -190,6 +213,27 @@ const char* NotReplaceable(KvToolFileKind kind)
     }
 }
 
+// "D:P(A;OICI;FA;;;SID)" for the user this process runs as: full access for that user alone,
+// not inherited from the parent, and handed on to what is made inside.
+std::string OwnerOnlyDescriptor()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "";
+    char buffer[256] = {};
+    DWORD size = 0;
+    std::string descriptor;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+        char* sid = nullptr;
+        if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
+            descriptor = std::string("D:P(A;OICI;FA;;;") + sid + ")";
+            LocalFree(sid);
+        }
+    }
+    CloseHandle(token);
+    return descriptor;
+}
+
 } // namespace
 
 bool KvToolKindOf(const std::string& path, KvToolFileKind* kind, std::string* reason)
@@ -284,4 +328,132 @@ bool KvToolRenameSafely(const std::string& from, const std::string& to, bool rep
                           ? to + " exists (made while the output was written?)"
                           : LastErrorText());
     return false;
+}
+
+namespace {
+
+std::string MakeFolder(const std::string& prefix, SECURITY_ATTRIBUTES* attributes, std::string* reason)
+{
+    char parent[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathA(sizeof parent, parent);
+    if (length == 0 || length > MAX_PATH) {
+        *reason = "no temporary folder: " + LastErrorText();
+        return "";
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unsigned char random[8];
+        if (!KvToolRandomBytes(random, sizeof random)) {
+            *reason = "the system's random source gave nothing";
+            return "";
+        }
+        static const char kDigits[] = "0123456789abcdef";
+        std::string folder = std::string(parent) + prefix;
+        for (unsigned char byte : random) {
+            folder += kDigits[byte >> 4];
+            folder += kDigits[byte & 15];
+        }
+        // Fails when the name exists, whatever it is: the folder is ours alone once made.
+        if (CreateDirectoryA(folder.c_str(), attributes))
+            return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            *reason = LastErrorText();
+            return "";
+        }
+    }
+    *reason = "every name tried exists";
+    return "";
+}
+
+} // namespace
+
+std::string KvToolMakePrivateFolder(const std::string& prefix, std::string* reason)
+{
+    // The folder's own access list names the user alone, whatever the temporary folder lets
+    // others do.
+    const std::string descriptor = OwnerOnlyDescriptor();
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
+    if (descriptor.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                                  descriptor.c_str(), SDDL_REVISION_1, &attributes.lpSecurityDescriptor, nullptr)) {
+        *reason = "no access list for the user alone: " + LastErrorText();
+        return "";
+    }
+    std::string made = MakeFolder(prefix, &attributes, reason);
+    LocalFree(attributes.lpSecurityDescriptor);
+    return made;
+}
+
+namespace {
+
+// The path the system reached through the handle, lower case, without the "\\?\" prefix.
+std::string FinalPath(HANDLE handle)
+{
+    char text[4 * MAX_PATH] = {};
+    DWORD length = GetFinalPathNameByHandleA(handle, text, sizeof text, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= sizeof text)
+        return "";
+    std::string path(text, length);
+    if (path.rfind("\\\\?\\", 0) == 0)
+        path = path.substr(4);
+    for (char& c : path)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return path;
+}
+
+// True when the file open at `file` is the entry `path` names in its folder, and not what a
+// link there names: the system's own path of the file is its folder's plus its name. Links the
+// handle's attributes do not show (those Wine sees in the Unix file system) are found so.
+bool ReachedDirectly(HANDLE file, const std::string& path)
+{
+    size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return false;
+    HANDLE folder = CreateFileA(path.substr(0, slash).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    std::string expected = FinalPath(folder);
+    CloseHandle(folder);
+    std::string name = path.substr(slash + 1);
+    for (char& c : name)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string reached = FinalPath(file);
+    return !expected.empty() && !reached.empty() && reached == expected + "\\" + name;
+}
+
+} // namespace
+
+bool KvToolReadRegularFile(const std::string& path, std::string* content, std::string* reason)
+{
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of what it names, and the handle
+    // then says it is one.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *reason = LastErrorText();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!GetFileInformationByHandle(file, &information) || GetFileType(file) != FILE_TYPE_DISK ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        !ReachedDirectly(file, path)) {
+        CloseHandle(file);
+        *reason = "it is a link or not a regular file";
+        return false;
+    }
+    content->clear();
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            *reason = LastErrorText();
+            CloseHandle(file);
+            return false;
+        }
+        if (got == 0)
+            break;
+        content->append(buffer, got);
+    }
+    CloseHandle(file);
+    return true;
 }

@@ -366,44 +366,30 @@ SelftestCheck CheckConfigurationFile(KvToolCamera* camera)
     return {"configFile", true, std::string(path) + " written at the close with the camera's settings"};
 }
 
-void PrintReport(const KvToolOptions& options, uint32_t key, int32_t number, const std::vector<SelftestCheck>& checks)
+KvJson ReportJson(uint32_t key, int32_t number, const std::vector<SelftestCheck>& checks)
 {
-    std::string failed;
-    for (const SelftestCheck& c : checks)
-        if (!c.passed)
-            failed += (failed.empty() ? "" : ", ") + std::string(c.name);
-    if (!options.json) {
-        std::printf("selftest of camera %u (key %u)\n", static_cast<uint32_t>(number), key);
-        for (const SelftestCheck& c : checks)
-            std::printf("%s %-13s %s\n", c.passed ? "PASS" : "FAIL", c.name, c.detail.c_str());
-        if (failed.empty())
-            std::printf("every check passed\n");
-        return;
-    }
     KvJson failedChecks = KvJson::array(), list = KvJson::array();
     for (const SelftestCheck& c : checks) {
         if (!c.passed)
             failedChecks.push_back(c.name);
         list.push_back({{"name", c.name}, {"passed", c.passed}, {"detail", c.detail}});
     }
-    KvToolPrintJson(KvJson{{"cameraKey", key},
-                           {"cameraNumber", static_cast<uint32_t>(number)},
-                           {"passed", failed.empty()},
-                           {"failedChecks", failedChecks},
-                           {"checks", list}});
+    return KvJson{{"cameraKey", key},
+                  {"cameraNumber", static_cast<uint32_t>(number)},
+                  {"passed", failedChecks.empty()},
+                  {"failedChecks", failedChecks},
+                  {"checks", list}};
 }
 
 } // namespace
 
-int KvToolSelftest(const KvToolOptions& options)
+KvToolSelftestReport KvToolRunSelftest(const KvToolOptions& options, uint32_t key)
 {
-    if (options.args.size() != 1)
-        return KvToolError(kExitUsage, "usage: kvtool selftest KEY [--json]");
+    KvToolSelftestReport report;
     KvToolCamera camera;
-    if (int rc = KvToolOpen(options, options.args[0], &camera.handle))
-        return rc;
-    uint32_t key = 0;
-    KvToolParseU32(options.args[0], &key);
+    report.code = KvToolOpenKey(options, key, &camera.handle, &report.error);
+    if (report.code != kExitOk)
+        return report;
     int32_t number = SelftestInfo(camera.handle, KV_INFO_CAMERA_NUMBER);
 
     uint8_t block[kBlockSize], again[kBlockSize];
@@ -422,10 +408,38 @@ int KvToolSelftest(const KvToolOptions& options)
     checks.push_back(CheckRepeat(first, block, second, again));
     checks.push_back(CheckConfigurationFile(&camera));
 
-    PrintReport(options, key, number, checks);
-    for (const SelftestCheck& c : checks)
-        if (!c.passed)
-            return options.json ? kExitFailure
-                                : KvToolError(kExitFailure, "selftest failed: %s: %s", c.name, c.detail.c_str());
-    return kExitOk;
+    report.document = ReportJson(key, number, checks);
+    for (const SelftestCheck& c : checks) {
+        if (!c.passed && report.error.empty()) {
+            report.code = kExitFailure;
+            report.error = std::string("selftest failed: ") + c.name + ": " + c.detail;
+        }
+    }
+    return report;
+}
+
+int KvToolSelftest(const KvToolOptions& options)
+{
+    if (options.args.size() != 1)
+        return KvToolError(kExitUsage, "usage: kvtool selftest KEY [--json]");
+    uint32_t key = 0;
+    if (!KvToolParseU32(options.args[0], &key))
+        return KvToolError(kExitUsage, "'%s' is not a camera key (kvtool enum lists the keys)",
+                           options.args[0].c_str());
+    KvToolSelftestReport report = KvToolRunSelftest(options, key);
+    if (report.document.is_null())
+        return KvToolError(report.code, "%s", report.error.c_str());
+    if (options.json) {
+        KvToolPrintJson(report.document);
+        return report.code;
+    }
+    std::printf("selftest of camera %u (key %u)\n", report.document["cameraNumber"].get<uint32_t>(), key);
+    for (const KvJson& c : report.document["checks"])
+        std::printf("%s %-13s %s\n", c["passed"].get<bool>() ? "PASS" : "FAIL", c["name"].get<std::string>().c_str(),
+                    c["detail"].get<std::string>().c_str());
+    if (report.code == kExitOk) {
+        std::printf("every check passed\n");
+        return kExitOk;
+    }
+    return KvToolError(report.code, "%s", report.error.c_str());
 }

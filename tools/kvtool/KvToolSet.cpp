@@ -1,7 +1,8 @@
-// kvtool set: every assignment is checked before the camera is touched, then applied in order.
-// The driver writes each setting to the camera at once, so a refusal in the middle of the list
-// leaves the earlier ones applied; the checks up front keep that to what cannot be known before,
-// and the message then says exactly which assignments took effect.
+// kvtool set, and the settings of kvtool serve: every assignment is checked before the camera is
+// touched, each against the range the assignments before it give it, then all are applied in
+// order. The driver writes each setting to the camera at once; only a failure the checks cannot
+// foresee (the camera stops answering) leaves earlier ones applied, and the message then says
+// exactly which took effect.
 #include "KvTool.h"
 #include "KvToolJson.h"
 
@@ -38,17 +39,13 @@ struct Assignment {
     uint32_t value = 0; // the number (not used for RowMask)
 };
 
-// True when the present range of `id` follows the value of `other`: Exposure lies below Period,
-// and Period's minimum follows the readout time of the active rows (ROI-Y0, ROI-Y1, ROIMode,
-// RowMask) and the exposure mode. Every other range is fixed for a camera.
-bool RangeFollows(uint32_t id, uint32_t other)
+// True when Period's least value follows `id`: the readout time of the active rows (ROI-Y0,
+// ROI-Y1, ROIMode, RowMask) and the exposure mode. The camera computes it from timing constants
+// of its own, so it is known only once those settings are made.
+bool PeriodMinimumFollows(uint32_t id)
 {
-    if (id == KV_PARAM_EXPOSURE)
-        return other == KV_PARAM_PERIOD || RangeFollows(KV_PARAM_PERIOD, other);
-    if (id == KV_PARAM_PERIOD)
-        return other == KV_PARAM_ROI_Y0 || other == KV_PARAM_ROI_Y1 || other == KV_PARAM_ROI_MODE ||
-               other == KV_PARAM_ROW_MASK || other == KV_PARAM_EXP_MODE;
-    return false;
+    return id == KV_PARAM_ROI_Y0 || id == KV_PARAM_ROI_Y1 || id == KV_PARAM_ROI_MODE || id == KV_PARAM_ROW_MASK ||
+           id == KV_PARAM_EXP_MODE;
 }
 
 // "Gain=2, Period=20000", or "none".
@@ -62,23 +59,24 @@ std::string ListAssignments(const std::vector<Assignment>& assignments, size_t f
 }
 
 // Names, numbers and read-only parameters: what no camera could accept (exit 2).
-int ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignment>* assignments,
+int ParseAssignments(const std::vector<KvToolAssignment>& given, std::vector<Assignment>* assignments,
                      KvToolSetOutcome* outcome)
 {
-    for (const std::string& assignment : texts) {
-        size_t eq = assignment.find('=');
-        if (eq == std::string::npos)
-            return Refuse(outcome, kExitUsage, "'%s' is not NAME=VALUE; nothing was applied", assignment.c_str());
-        std::string name = assignment.substr(0, eq);
+    for (const KvToolAssignment& assignment : given) {
+        const std::string& name = assignment.name;
         int id = KvParameterId(name.c_str());
         if (id < 0)
             return Refuse(outcome, kExitUsage,
                           "unknown parameter '%s' (kvtool get --help lists the names); nothing was applied",
                           name.c_str());
-        Assignment a{static_cast<uint32_t>(id), assignment.substr(eq + 1)};
+        Assignment a{static_cast<uint32_t>(id), assignment.value};
         if (KvParameterIsReadOnly(a.id))
             return Refuse(outcome, kExitUsage,
                           "%s is read only: the camera derives it from other settings; nothing was applied",
+                          KvParameterName(a.id));
+        // A NUL would end the text where the number is read: "1\0002" is no number, not 1.
+        if (a.text.find('\0') != std::string::npos)
+            return Refuse(outcome, kExitUsage, "the value of %s holds a NUL character; nothing was applied",
                           KvParameterName(a.id));
         if (a.id != KV_PARAM_ROW_MASK && !KvToolParseU32(a.text, &a.value)) {
             // Digits beyond 32 bits are a number, only one no parameter takes.
@@ -96,35 +94,55 @@ int ParseAssignments(const std::vector<std::string>& texts, std::vector<Assignme
     return kExitOk;
 }
 
-// The checks that need the open camera but no write: row masks against the camera's rows, and
-// each value against its present range unless an earlier assignment of the list moves it.
+// The checks that need the open camera but no write, so that a list is sent whole or not at all:
+// row masks against the camera's rows, and each value against the range that the camera's
+// present state and the assignments before it in the list give it. Exposure lies below Period, the
+// one Period assigned before it or the present one; every other range but Period's is fixed for a
+// camera, and a Period after an assignment that moves its least value is refused, that least
+// value being unknown until the camera has it.
 int CheckAgainstCamera(KvCameraHandle camera, const std::vector<Assignment>& assignments, uint32_t height,
                        uint8_t* mask, KvToolSetOutcome* outcome)
 {
+    const Assignment* period = nullptr;      // the last Period assigned so far
+    const Assignment* movesPeriod = nullptr; // the first assignment that moves Period's least value
     for (size_t i = 0; i < assignments.size(); ++i) {
         const Assignment& a = assignments[i];
         if (a.id == KV_PARAM_ROW_MASK) {
             if (!KvToolParseRowMask(a.text, mask, height))
                 return Refuse(outcome, kExitFailure,
                               "RowMask takes row ranges below %u, such as 0-99,200-299; nothing was applied", height);
-            continue;
+        } else {
+            if (a.id == KV_PARAM_PERIOD && movesPeriod != nullptr)
+                return Refuse(outcome, kExitFailure,
+                              "%s=%s comes after %s=%s: Period's least value follows the rows read and the "
+                              "exposure mode, which the camera gives only once they are set; set %s first, then "
+                              "Period; nothing was applied",
+                              KvParameterName(a.id), a.text.c_str(), KvParameterName(movesPeriod->id),
+                              movesPeriod->text.c_str(), KvParameterName(movesPeriod->id));
+            uint32_t minimum = 0, maximum = 0;
+            KvStatus status = KvGetParameterAttribute(camera, a.id, &minimum, &maximum);
+            if (a.id == KV_PARAM_EXPOSURE && period != nullptr) {
+                minimum = 1;
+                maximum = period->value == 0 ? 0 : period->value - 1u;
+                status = KV_SUCCESS;
+            }
+            if (status == KV_SUCCESS && (a.value < minimum || a.value > maximum))
+                return Refuse(
+                    outcome, kExitFailure, "%s=%s refused: the value must lie in %u..%u %s; nothing was applied",
+                    KvParameterName(a.id), a.text.c_str(), minimum, maximum,
+                    a.id == KV_PARAM_EXPOSURE && period != nullptr ? ("below Period=" + period->text).c_str() : "now");
         }
-        bool moved = false;
-        for (size_t j = 0; j < i; ++j)
-            moved = moved || RangeFollows(a.id, assignments[j].id);
-        uint32_t minimum = 0, maximum = 0;
-        if (moved || KvGetParameterAttribute(camera, a.id, &minimum, &maximum) != KV_SUCCESS)
-            continue;
-        if (a.value < minimum || a.value > maximum)
-            return Refuse(outcome, kExitFailure, "%s=%s refused: the value must lie in %u..%u now; nothing was applied",
-                          KvParameterName(a.id), a.text.c_str(), minimum, maximum);
+        if (a.id == KV_PARAM_PERIOD)
+            period = &a;
+        if (PeriodMinimumFollows(a.id) && movesPeriod == nullptr)
+            movesPeriod = &a;
     }
     return kExitOk;
 }
 
 } // namespace
 
-KvToolSetOutcome KvToolCheckAssignments(const std::vector<std::string>& texts)
+KvToolSetOutcome KvToolCheckAssignments(const std::vector<KvToolAssignment>& texts)
 {
     KvToolSetOutcome outcome;
     std::vector<Assignment> assignments;
@@ -132,7 +150,7 @@ KvToolSetOutcome KvToolCheckAssignments(const std::vector<std::string>& texts)
     return outcome;
 }
 
-KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<std::string>& texts)
+KvToolSetOutcome KvToolSetParameters(KvCameraHandle camera, const std::vector<KvToolAssignment>& texts)
 {
     KvToolSetOutcome outcome;
     std::vector<Assignment> assignments;
@@ -172,7 +190,13 @@ int KvToolSet(const KvToolOptions& options)
     if (options.args.size() < 2)
         return KvToolError(kExitUsage, "usage: kvtool set KEY NAME=VALUE...");
     // What no camera could accept is refused before discovery.
-    const std::vector<std::string> texts(options.args.begin() + 1, options.args.end());
+    std::vector<KvToolAssignment> texts;
+    for (auto arg = options.args.begin() + 1; arg != options.args.end(); ++arg) {
+        size_t eq = arg->find('=');
+        if (eq == std::string::npos)
+            return KvToolError(kExitUsage, "'%s' is not NAME=VALUE; nothing was applied", arg->c_str());
+        texts.push_back({arg->substr(0, eq), arg->substr(eq + 1)});
+    }
     KvToolSetOutcome outcome = KvToolCheckAssignments(texts);
     if (outcome.code != kExitOk)
         return KvToolError(outcome.code, "%s", outcome.message.c_str());

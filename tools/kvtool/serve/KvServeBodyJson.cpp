@@ -58,8 +58,14 @@ std::string KvServeParseJson(const std::string& text, KvJson* value)
         // Syntax, and numbers too large for a double (1e999) alike.
         return std::string("the body is not JSON: ") + error.what();
     }
-    if (HoldsNul(parsed))
+    if (HoldsNul(parsed)) {
+        // A member's value is named, as kvtool set names the parameter whose value it refuses.
+        if (parsed.is_object())
+            for (auto item = parsed.begin(); item != parsed.end(); ++item)
+                if (item.value().is_string() && item.key().find('\0') == std::string::npos && HoldsNul(item.value()))
+                    return "the value of " + item.key() + " holds a NUL character (\\u0000)";
         return "a text of the body holds a NUL character (\\u0000)";
+    }
     *value = std::move(parsed);
     return "";
 }

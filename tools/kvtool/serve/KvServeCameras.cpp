@@ -44,22 +44,45 @@ std::string KvServeParseKey(const std::string& text, uint32_t* key)
 KvServeReply KvServeCameras::Discover()
 {
     CloseAll();
-    m_found.clear();
-    m_discovered = false;
-    if (KvToolDiscover(m_options, &m_found) != kExitOk)
+    {
+        std::lock_guard<std::mutex> lock(m_listMutex);
+        m_found.clear();
+        m_discovered = false;
+    }
+    // The discovery takes seconds: the list is replaced when it is done, and readers meanwhile
+    // see no list (they wait for the discovery, which is a driver call).
+    std::vector<KvCameraDescriptor> found;
+    if (KvToolDiscover(m_options, &found) != kExitOk)
         return KvServeError(500, "discovery failed (the server's console says why)");
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    m_found = found;
     m_discovered = true;
-    return List();
+    return ListLocked();
 }
 
 KvServeReply KvServeCameras::List()
 {
-    if (!m_discovered)
+    KvServeReply reply;
+    if (!Listed(&reply))
         return Discover();
+    return reply;
+}
+
+bool KvServeCameras::Listed(KvServeReply* reply) const
+{
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    if (!m_discovered)
+        return false;
+    *reply = ListLocked();
+    return true;
+}
+
+KvServeReply KvServeCameras::ListLocked() const
+{
     KvJson list = KvJson::array();
     for (const KvCameraDescriptor& c : m_found) {
         KvJson entry = KvToolDescriptorJson(c);
-        entry["open"] = m_open.count(c.cameraKey) != 0;
+        entry["open"] = m_openKeys.count(c.cameraKey) != 0;
         list.push_back(entry);
     }
     return KvServeReply{200, list};
@@ -67,6 +90,7 @@ KvServeReply KvServeCameras::List()
 
 bool KvServeCameras::Find(uint32_t key, KvCameraDescriptor* descriptor) const
 {
+    std::lock_guard<std::mutex> lock(m_listMutex);
     for (const KvCameraDescriptor& c : m_found) {
         if (c.cameraKey == key) {
             *descriptor = c;
@@ -83,19 +107,20 @@ KvServeReply KvServeCameras::Open(uint32_t key, KvCameraHandle* camera)
         *camera = open->second;
         return KvServeReply{};
     }
-    if (!m_discovered) {
-        KvServeReply discovered = Discover();
-        if (discovered.status != 200)
-            return discovered;
-    }
+    KvServeReply listed = List();
+    if (listed.status != 200)
+        return listed;
     KvCameraDescriptor descriptor;
     if (!Find(key, &descriptor))
-        return KvServeError(404, "no camera with key " + std::to_string(key) + ": " + std::to_string(m_found.size()) +
+        return KvServeError(404, "no camera with key " + std::to_string(key) + ": " +
+                                     std::to_string(listed.body.size()) +
                                      " camera(s) found (GET /api/cameras lists them)");
     KvStatus status = KvOpenCamera(key, camera);
     if (status != KV_SUCCESS)
         return KvServeError(502, "cannot open camera " + std::to_string(key) + ": " + KvToolStatusText(status));
     m_open[key] = *camera;
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    m_openKeys.insert(key);
     return KvServeReply{};
 }
 
@@ -106,6 +131,8 @@ KvServeReply KvServeCameras::Close(uint32_t key)
         return KvServeReply{200, KvJson{{"closed", false}}};
     KvCloseCamera(open->second);
     m_open.erase(open);
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    m_openKeys.erase(key);
     return KvServeReply{200, KvJson{{"closed", true}}};
 }
 
@@ -115,6 +142,8 @@ void KvServeCameras::CloseAll()
     for (const auto& open : m_open)
         KvCloseCamera(open.second);
     m_open.clear();
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    m_openKeys.clear();
 }
 
 KvServeReply KvServeCameras::Info(uint32_t key)
@@ -124,14 +153,8 @@ KvServeReply KvServeCameras::Info(uint32_t key)
     if (opened.status != 200)
         return opened;
     KvJson info = KvJson::object();
-    for (int32_t item = 0; item <= KV_INFO_CLASS1_FLAG; ++item) {
-        int32_t value = 0, second = 0;
-        KvStatus status = KvGetCameraInfo(camera, item, &value, &second);
-        bool isUnsigned = item == KV_INFO_CAMERA_KEY || item == KV_INFO_CAMERA_NUMBER;
-        info[KvInfoItemJsonKey(item)] = status != KV_SUCCESS ? KvJson(nullptr)
-                                        : isUnsigned         ? KvJson(static_cast<uint32_t>(value))
-                                                             : KvJson(value);
-    }
+    for (const KvToolInfoReading& r : KvToolReadInfo(camera))
+        info[KvInfoItemJsonKey(r.item)] = r.value;
     return KvServeReply{200, info};
 }
 
@@ -169,7 +192,7 @@ KvServeReply KvServeCameras::SetParameters(uint32_t key, const KvJson& values)
     if (values.size() > kMostAssignments)
         return KvServeError(400, "at most " + std::to_string(kMostAssignments) +
                                      " parameters per request; nothing was applied");
-    std::vector<std::string> assignments;
+    std::vector<KvToolAssignment> assignments;
     for (auto item = values.begin(); item != values.end(); ++item) {
         std::string text;
         if (item.value().is_number_unsigned())
@@ -181,7 +204,7 @@ KvServeReply KvServeCameras::SetParameters(uint32_t key, const KvJson& values)
                                          " takes a whole number of 0 or more (or a text such as \"0x10\", "
                                          "or row ranges for RowMask), not " +
                                          item.value().dump() + "; nothing was applied");
-        assignments.push_back(item.key() + "=" + text);
+        assignments.push_back({item.key(), text});
     }
     KvToolSetOutcome checked = KvToolCheckAssignments(assignments);
     if (checked.code != kExitOk)

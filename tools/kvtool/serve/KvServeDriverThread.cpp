@@ -1,8 +1,14 @@
 #include "KvServeDriverThread.h"
 
+#include <exception>
+#include <stdexcept>
+
 struct KvServeDriverThread::Task {
     std::string what;
     std::function<void()> work;
+    std::function<void(const std::string&)> failed;
+    bool threw = false;
+    std::string error; // what the work threw
     // Guarded by the thread's mutex: a task is taken up once, or given up by its caller first.
     bool started = false;
     bool abandoned = false;
@@ -39,6 +45,33 @@ void KvServeDriverThread::Run(const std::string& what, std::function<void()> wor
     Queue(task);
     std::unique_lock<std::mutex> lock(m_mutex);
     task->finished.wait(lock, [&] { return task->done; });
+    Rethrow(*task);
+}
+
+void KvServeDriverThread::Rethrow(const Task& task)
+{
+    if (task.threw)
+        throw std::runtime_error(task.error);
+}
+
+void KvServeDriverThread::Execute(Task& task)
+{
+    try {
+        task.work();
+    } catch (const std::exception& e) {
+        task.threw = true;
+        task.error = e.what();
+    } catch (...) {
+        task.threw = true;
+        task.error = "an unknown exception";
+    }
+    if (task.threw && task.failed) {
+        try {
+            task.failed(task.error);
+        } catch (...) {
+            // The report of a failure failed too: nothing more can be told, and the thread goes on.
+        }
+    }
 }
 
 bool KvServeDriverThread::RunWithin(const std::string& what, std::function<void()> work, std::chrono::milliseconds wait)
@@ -53,14 +86,17 @@ bool KvServeDriverThread::RunWithin(const std::string& what, std::function<void(
     if (task->abandoned)
         return false;
     task->finished.wait(lock, [&] { return task->done; });
+    Rethrow(*task);
     return true;
 }
 
-void KvServeDriverThread::Post(const std::string& what, std::function<void()> work)
+void KvServeDriverThread::Post(const std::string& what, std::function<void()> work,
+                               std::function<void(const std::string&)> failed)
 {
     auto task = std::make_shared<Task>();
     task->what = what;
     task->work = std::move(work);
+    task->failed = std::move(failed);
     Queue(task);
 }
 
@@ -103,7 +139,7 @@ void KvServeDriverThread::Loop()
         task->finished.notify_all();
         m_activity = task->what;
         lock.unlock();
-        task->work();
+        Execute(*task);
         lock.lock();
         m_activity.clear();
         task->done = true;

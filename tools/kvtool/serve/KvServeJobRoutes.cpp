@@ -1,77 +1,68 @@
 // The routes of `kvtool serve` that start jobs (corrections, selftest, doctor) and report them.
 #include "KvServeRoutes.h"
 
-#include "KvServeCapture.h"
+#include "KvServeJobPost.h"
 #include "KvServeRequests.h"
+#include "KvToolCorrectFrame.h"
+#include "KvToolPlatform.h"
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <utility>
 
 void KvServeStartJob(KvServeState& state, KvServeResponse& response, const std::string& kind, const std::string& what,
                      std::function<void(KvServeJob& job)> work)
 {
     std::shared_ptr<KvServeJob> job = state.jobs.Create(kind);
-    state.driver.Post(what, [&state, job, work] {
-        if (state.jobs.Start(*job))
-            work(*job);
-    });
+    KvServePostJob(state.driver, state.jobs, job, what, [job, work] { work(*job); });
     response.Set("Location", "/api/jobs/" + std::to_string(job->id));
     KvServeSend(response, KvServeReply{202, KvJson{{"job", job->id}, {"url", "/api/jobs/" + std::to_string(job->id)}}});
 }
 
 namespace {
-// The captured subcommand's document as the job's end: done on exit code 0, else failed with its
-// message ({"error": ...} documents carry it).
-void FinishCaptured(KvServeJobs& jobs, KvServeJob& job, const KvServeCaptured& captured)
+
+// A check's report as the job's end: done with its document on code 0, else failed with why,
+// and the document when there is one.
+void FinishReport(KvServeJobs& jobs, KvServeJob& job, int code, const std::string& error, const KvJson& document)
 {
-    KvJson result = captured.document;
-    // A result that lists its warnings keeps the list; one that does not gets what was said.
-    if (!captured.warnings.empty() && result.is_object() && !result.contains("warnings"))
-        result["warnings"] = captured.warnings;
-    if (captured.code == kExitOk) {
-        jobs.Finish(job, result);
-        return;
-    }
-    std::string reason = result.is_object() && result.contains("error") && result["error"].is_string()
-                             ? result["error"].get<std::string>()
-                             : "failed with exit code " + std::to_string(captured.code);
-    jobs.Fail(job, reason, result);
+    if (code == kExitOk)
+        jobs.Finish(job, document);
+    else
+        jobs.Fail(job, error, document.is_null() ? KvJson{{"error", error}} : document);
 }
 
-// Checks a correction request and builds kvtool correct's options for it; "" or why not.
-std::string CorrectionOptions(KvServeState& state, const KvJson& request, KvToolOptions* options)
+// Checks a correction request and fills the correction's; "" or why not.
+std::string CorrectionRequest(KvServeState& state, const KvJson& body, KvToolCorrectRequest* request)
 {
-    if (!request.is_object())
+    if (!body.is_object())
         return "the body is a JSON object: {\"camera\": KEY, \"raw\": NAME, \"output\": NAME.png}";
-    std::string why =
-        KvServeUnknownMember(request, {"camera", "cameraNumber", "sensorVariant", "raw", "output", "replace", "flags",
-                                       "window", "offsetIndex", "gainIndex", "repairRow"});
-    uint32_t number = 0;
-    int32_t variant = 0;
+    std::string why = KvServeUnknownMember(body, {"camera", "cameraNumber", "sensorVariant", "raw", "output", "replace",
+                                                  "flags", "window", "offsetIndex", "gainIndex", "repairRow"});
     if (why.empty())
-        why = KvServeCameraOf(state, request, &number, &variant);
+        why = KvServeCameraOf(state, body, &request->cameraNumber, &request->variant);
     bool replace = false;
     if (why.empty())
-        why = KvServeYesNo(request, "replace", false, &replace);
+        why = KvServeYesNo(body, "replace", false, &replace);
     if (!why.empty())
         return why;
-    if (!request.contains("raw") || !request["raw"].is_string() || !request.contains("output") ||
-        !request["output"].is_string())
+    if (!body.contains("raw") || !body["raw"].is_string() || !body.contains("output") || !body["output"].is_string())
         return "\"raw\" and \"output\" name files of the served folder";
-    std::string rawPath = state.files.Input(request["raw"].get<std::string>(), &why);
-    if (rawPath.empty())
+    request->raw = state.files.Input(body["raw"].get<std::string>(), &why);
+    if (request->raw.empty())
         return why;
-    const std::string output = request["output"].get<std::string>();
+    const std::string output = body["output"].get<std::string>();
     if (output.size() < 5 || output.compare(output.size() - 4, 4, ".png") != 0)
         return "the output of a frame's correction is a PNG file: NAME.png";
-    std::string outPath = state.files.Output(output, replace, &why);
-    if (outPath.empty())
+    request->output = state.files.Output(output, replace, &why);
+    if (request->output.empty())
         return why;
-    options->args = {std::to_string(number), std::to_string(variant), rawPath, outPath};
-    if (replace)
-        options->flags.push_back("--replace=");
-    return KvServeOptionFlags(request, options);
+    request->replace = replace;
+    KvToolOptions options;
+    why = KvServeOptionFlags(body, &options);
+    if (why.empty())
+        why = KvToolReadCorrectionOptions(options, request->variant, &request->correction);
+    if (why.empty())
+        why = KvToolCheckCorrection(request->variant, request->correction);
+    return why;
 }
 
 bool JobId(const KvServeRequest& request, KvServeResponse& response, uint32_t* id)
@@ -89,33 +80,27 @@ void KvServeStartCorrection(KvServeState& state, const KvServeRequest& request, 
     KvJson body;
     if (!KvServeFilesServed(state.files, response) || !KvServeBody(request, response, &body))
         return;
-    KvToolOptions options = state.cameras.Options();
-    std::string why = CorrectionOptions(state, body, &options);
+    KvToolCorrectRequest correction;
+    std::string why = CorrectionRequest(state, body, &correction);
     if (!why.empty()) {
         KvServeSend(response, KvServeError(400, why + "; nothing was written"));
         return;
     }
-    KvServeStartJob(state, response, "correction", "correcting a frame", [&state, options](KvServeJob& job) {
+    KvServeStartJob(state, response, "correction", "correcting a frame", [&state, correction](KvServeJob& job) {
         state.jobs.Progress(job, 0.1, "correcting the frame");
-        KvServeCaptured corrected = KvServeRunCaptured(KvToolCorrect, options, state.workFolder);
-        if (corrected.code != kExitOk) {
-            FinishCaptured(state.jobs, job, corrected);
+        // The raw frame as it came, for the view beside the corrected one, from the same read.
+        KvToolCorrectRequest frame = correction;
+        frame.rawPreview = state.workFolder + "/raw-" + std::to_string(job.id) + ".png";
+        KvToolCorrectResult result = KvToolCorrectFrame(frame);
+        if (result.code != kExitOk) {
+            std::remove(frame.rawPreview.c_str());
+            state.jobs.Fail(job, result.error, KvJson{{"error", result.error}, {"warnings", result.warnings}});
             return;
         }
-        state.jobs.AddFile(job, "corrected", options.args[3]);
-        // The raw frame as it came, for the view beside the corrected one: the same frame
-        // through no correction stage.
-        state.jobs.Progress(job, 0.6, "making the raw preview");
-        KvToolOptions raw = options;
-        raw.args[3] = state.workFolder + "/raw-" + std::to_string(job.id) + ".png";
-        // The preview's flags take the place of the request's: an option is given once.
-        raw.flags.erase(std::remove_if(raw.flags.begin(), raw.flags.end(),
-                                       [](const std::string& flag) { return flag.rfind("--flags=", 0) == 0; }),
-                        raw.flags.end());
-        raw.flags.push_back("--flags=0");
-        if (KvServeRunCaptured(KvToolCorrect, raw, state.workFolder).code == kExitOk)
-            state.jobs.AddFile(job, "raw", raw.args[3]);
-        FinishCaptured(state.jobs, job, corrected);
+        state.jobs.AddFile(job, "corrected", frame.output);
+        if (result.previewWritten)
+            state.jobs.AddFile(job, "raw", frame.rawPreview, true);
+        state.jobs.Finish(job, result.summary);
     });
 }
 
@@ -127,9 +112,8 @@ void KvServeStartSelftest(KvServeState& state, const KvServeRequest& request, Kv
     KvServeStartJob(state, response, "selftest", "running camera " + std::to_string(key) + "'s selftest",
                     [&state, key](KvServeJob& job) {
                         state.cameras.CloseAll();
-                        KvToolOptions options = state.cameras.Options();
-                        options.args = {std::to_string(key)};
-                        FinishCaptured(state.jobs, job, KvServeRunCaptured(KvToolSelftest, options, state.workFolder));
+                        KvToolSelftestReport report = KvToolRunSelftest(state.cameras.Options(), key);
+                        FinishReport(state.jobs, job, report.code, report.error, report.document);
                     });
 }
 
@@ -137,7 +121,8 @@ void KvServeStartDoctor(KvServeState& state, const KvServeRequest&, KvServeRespo
 {
     KvServeStartJob(state, response, "doctor", "running the doctor", [&state](KvServeJob& job) {
         state.cameras.CloseAll();
-        FinishCaptured(state.jobs, job, KvServeRunCaptured(KvToolDoctor, state.cameras.Options(), state.workFolder));
+        KvToolDoctorReport report = KvToolExamineSerialLibraries(state.cameras.Options());
+        FinishReport(state.jobs, job, report.code, report.error, report.document);
     });
 }
 
@@ -179,15 +164,16 @@ void KvServeJobFile(KvServeState& state, const KvServeRequest& request, KvServeR
         KvServeSend(response, KvServeError(404, "job " + std::to_string(id) + " made no such file"));
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in) {
-        KvServeSend(response, KvServeError(410, "the file of job " + std::to_string(id) + " is gone"));
+    // By handle, without following a link: a link put in the file's place after the job reads
+    // nothing of what it names.
+    std::string content, why;
+    if (!KvToolReadRegularFile(path, &content, &why)) {
+        KvServeSend(response,
+                    KvServeError(410, "the file of job " + std::to_string(id) + " is gone or was replaced (" + why + ")"));
         return;
     }
     response.type = "image/png";
-    response.body = content.str();
+    response.body = std::move(content);
 }
 
 void KvServeListFiles(KvServeState& state, const KvServeRequest&, KvServeResponse& response)

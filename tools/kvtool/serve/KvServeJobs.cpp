@@ -1,11 +1,38 @@
 #include "KvServeJobs.h"
 
+#include <cstdio>
+
+namespace {
+
+void DeleteOwnFiles(const KvServeJob& job)
+{
+    for (const auto& file : job.ownFiles)
+        std::remove(file.second.c_str());
+}
+
+} // namespace
+
+KvServeJobs::~KvServeJobs()
+{
+    for (const auto& item : m_jobs)
+        DeleteOwnFiles(*item.second.job);
+}
+
+void KvServeJobs::CancelAll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelAll = true;
+    for (const auto& item : m_jobs)
+        item.second.job->cancel = true;
+}
+
 std::shared_ptr<KvServeJob> KvServeJobs::Create(const std::string& kind)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto job = std::make_shared<KvServeJob>();
     job->id = m_next++;
     job->kind = kind;
+    job->cancel = m_cancelAll;
     m_jobs[job->id] = Entry{job, KvJson{{"id", job->id},
                                         {"kind", kind},
                                         {"state", "queued"},
@@ -20,9 +47,10 @@ void KvServeJobs::Forget()
 {
     for (auto it = m_jobs.begin(); it != m_jobs.end() && m_jobs.size() > kKept;) {
         const std::string state = it->second.state["state"].get<std::string>();
-        if (state == "done" || state == "failed")
+        if (state == "done" || state == "failed") {
+            DeleteOwnFiles(*it->second.job);
             it = m_jobs.erase(it);
-        else
+        } else
             ++it;
     }
 }
@@ -83,10 +111,12 @@ void KvServeJobs::Fail(KvServeJob& job, const std::string& reason, const KvJson&
     }
 }
 
-void KvServeJobs::AddFile(KvServeJob& job, const std::string& name, const std::string& path)
+void KvServeJobs::AddFile(KvServeJob& job, const std::string& name, const std::string& path, bool own)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     job.files[name] = path;
+    if (own)
+        job.ownFiles[name] = path;
     auto it = m_jobs.find(job.id);
     if (it != m_jobs.end())
         it->second.state["files"][name] = "/api/jobs/" + std::to_string(job.id) + "/files/" + name;
@@ -119,15 +149,4 @@ KvJson KvServeJobs::List() const
     for (const auto& item : m_jobs)
         list.push_back(item.second.state);
     return list;
-}
-
-bool KvServeJobs::Running() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& item : m_jobs) {
-        const std::string state = item.second.state["state"].get<std::string>();
-        if (state == "queued" || state == "running")
-            return true;
-    }
-    return false;
 }

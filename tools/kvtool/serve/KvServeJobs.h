@@ -18,6 +18,8 @@ struct KvServeJob {
     std::atomic<bool> cancel{false};
     // The files the job made, by the name the API serves them under ("corrected", "raw").
     std::map<std::string, std::string> files;
+    // Those of files that are the server's own (previews in its work folder): deleted with the job.
+    std::map<std::string, std::string> ownFiles;
 };
 
 class KvServeJobs {
@@ -32,11 +34,14 @@ public:
     // The job ended: "done" with its result, or "failed" with the reason and the result so far.
     void Finish(KvServeJob& job, const KvJson& result);
     void Fail(KvServeJob& job, const std::string& reason, const KvJson& result = nullptr);
-    void AddFile(KvServeJob& job, const std::string& name, const std::string& path);
+    // `own`: a file of the server's work folder, deleted when the job is forgotten.
+    void AddFile(KvServeJob& job, const std::string& name, const std::string& path, bool own = false);
     bool File(uint32_t id, const std::string& name, std::string* path) const;
     KvJson Describe(uint32_t id) const; // null when there is no such job
     KvJson List() const;
-    bool Running() const; // a job is queued or running
+    // The server stops: every job is cancelled, those created from now on too.
+    void CancelAll();
+    ~KvServeJobs(); // deletes the jobs' own files
 
 private:
     struct Entry {
@@ -44,13 +49,14 @@ private:
         KvJson state;
     };
     // Jobs ended long ago are forgotten, so that a server that runs for weeks keeps a bounded
-    // table; their files stay where they were written.
+    // table; the files they wrote for the user stay, their previews are deleted.
     static const size_t kKept = 200;
     void Forget();
 
     mutable std::mutex m_mutex;
     std::map<uint32_t, Entry> m_jobs;
     uint32_t m_next = 1;
+    bool m_cancelAll = false;
 };
 
 #endif

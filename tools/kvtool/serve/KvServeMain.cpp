@@ -11,23 +11,6 @@
 #include <system_error>
 #include <thread>
 
-namespace {
-
-// A folder of the server's own for previews and captured output, private to this run.
-std::string MakeWorkFolder(const std::string& token)
-{
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error)
-        return "";
-    folder /= "kvtool-serve-" + token.substr(0, 16);
-    if (!std::filesystem::create_directory(folder, error) || error)
-        return "";
-    return folder.string();
-}
-
-} // namespace
-
 int KvToolServe(const KvToolOptions& options)
 {
     std::string text;
@@ -57,15 +40,19 @@ int KvToolServe(const KvToolOptions& options)
     if (state.token.empty())
         return KvToolError(kExitFailure, "the system's random source gave no token: the server does not start");
     state.listen = listen;
-    state.workFolder = MakeWorkFolder(state.token);
+    // Previews live in a folder of this run's own that no other user can enter; its name says
+    // nothing of the token.
+    std::string why;
+    state.workFolder = KvToolMakePrivateFolder("kvtool-serve-", &why);
     if (state.workFolder.empty())
-        return KvToolError(kExitFailure, "cannot make the server's work folder in the temporary folder");
+        return KvToolError(kExitFailure, "cannot make the server's work folder in the temporary folder: %s",
+                           why.c_str());
 
     KvServeListener server;
-    std::string why;
     int bound = server.Bind(listen, port, &why);
     if (bound <= 0) {
-        std::filesystem::remove_all(state.workFolder);
+        std::error_code error;
+        std::filesystem::remove_all(state.workFolder, error);
         return KvToolError(kExitFailure,
                            "cannot listen on %s port %d: the address is not this machine's, or the "
                            "port is taken (%s)",
@@ -80,7 +67,7 @@ int KvToolServe(const KvToolOptions& options)
     state.driver.Post("discovering the cameras", [&state] { state.cameras.List(); });
 
     std::atomic<bool> interrupted{false};
-    KvToolCatchInterrupt(&interrupted);
+    KvToolCatchStop(&interrupted);
     server.Start(KvServeMakeHandlers(state));
     const bool ipv6 = listen.find(':') != std::string::npos;
     std::printf(
@@ -92,12 +79,13 @@ int KvToolServe(const KvToolOptions& options)
 
     while (!interrupted && !state.stopAsked)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    server.Stop();
-    for (const KvJson& job : state.jobs.List())
-        if (auto running = state.jobs.Find(job["id"].get<uint32_t>()))
-            running->cancel = true;
-    // Closing writes every camera's configuration file.
+    // Stopping stops work instead of finishing it: every job is cancelled first (a running export
+    // ends within a frame and keeps what it wrote under its temporary name), then every camera is
+    // closed (its configuration file written), and only then the HTTP server, which waits for its
+    // requests; those still waiting for the driver are answered that the server is stopping.
+    state.jobs.CancelAll();
     state.driver.Stop([&state] { state.cameras.CloseAll(); });
+    server.Stop();
     std::error_code error;
     std::filesystem::remove_all(state.workFolder, error);
     std::printf("kvtool serve: stopped; every camera closed\n");

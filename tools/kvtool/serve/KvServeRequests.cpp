@@ -50,11 +50,15 @@ std::string KvServeCameraOf(KvServeState& state, const KvJson& request, uint32_t
         uint32_t key = 0;
         if (!KvServeWholeNumber(request, "camera", UINT32_MAX, &key))
             return "camera is a camera key (GET /api/cameras lists them)";
+        // The list of the last discovery, read here: a job request answers at once, whatever
+        // the driver thread is doing.
         KvCameraDescriptor descriptor;
-        bool found = false;
-        state.driver.Run("looking up a camera", [&] { found = state.cameras.Find(key, &descriptor); });
-        if (!found)
+        if (!state.cameras.Find(key, &descriptor)) {
+            KvServeReply listed;
+            if (!state.cameras.Listed(&listed))
+                return "the cameras are being discovered: name the camera when GET /api/cameras lists it";
             return "no camera with key " + std::to_string(key) + " in the last discovery";
+        }
         *number = descriptor.cameraNumber;
         *variant = static_cast<int32_t>(descriptor.sensorVariant);
         return "";

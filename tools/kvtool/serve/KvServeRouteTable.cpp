@@ -47,7 +47,7 @@ const std::vector<KvServeRoute>& KvServeRouteTable()
         {"GET", "/index.html", false, false, KvServePage},
         {"GET", "/panel.js", false, false, KvServePage},
         {"GET", "/panel.css", false, false, KvServePage},
-        {"GET", "/api/cameras", false, true, KvServeListCameras},
+        {"GET", "/api/cameras", false, false, KvServeListCameras},
         {"POST", "/api/cameras/discover", false, true, KvServeDiscoverCameras},
         {"GET", "/api/cameras/{key}/info", true, true, KvServeCameraInfo},
         {"GET", "/api/cameras/{key}/parameters", true, true, KvServeCameraParameters},
@@ -58,8 +58,8 @@ const std::vector<KvServeRoute>& KvServeRouteTable()
         {"POST", "/api/cameras/{key}/eeprom", true, true, KvServeWriteEeprom},
         {"POST", "/api/cameras/{key}/close", true, true, KvServeCloseCamera},
         {"POST", "/api/cameras/{key}/selftest", true, false, KvServeStartSelftest},
-        {"POST", "/api/corrections", false, true, KvServeStartCorrection},
-        {"POST", "/api/exports", false, true, KvServeStartExport},
+        {"POST", "/api/corrections", false, false, KvServeStartCorrection},
+        {"POST", "/api/exports", false, false, KvServeStartExport},
         {"POST", "/api/doctor", false, false, KvServeStartDoctor},
         {"GET", "/api/jobs", false, false, KvServeListJobs},
         {"GET", "/api/jobs/{id}", false, false, KvServeDescribeJob},
@@ -161,10 +161,15 @@ KvServeHandlers KvServeMakeHandlers(KvServeState& state)
     handlers.admit = [&state](const KvServeRequest& head, KvServeResponse* refusal) {
         return KvServeAdmit(state, head, refusal);
     };
-    handlers.waits = [](const KvServeRequest& request) {
+    handlers.waits = [&state](const KvServeRequest& request) {
         std::vector<std::string> params;
         const KvServeRoute* route = KvServeFindRoute(request.method, request.path, &params);
-        return route != nullptr && route->driver;
+        if (route == nullptr)
+            return false;
+        // The camera list is answered from the last discovery at once; while a discovery runs
+        // (the first one starts with the server) there is none, and the list waits for it.
+        KvServeReply listed;
+        return route->driver || (route->handler == KvServeListCameras && !state.cameras.Listed(&listed));
     };
     handlers.handle = [&state](const KvServeRequest& request, KvServeResponse& response) {
         KvServeRouteRequest(state, request, response);

@@ -45,7 +45,11 @@ void KvServePage(KvServeState&, const KvServeRequest& request, KvServeResponse& 
 
 void KvServeListCameras(KvServeState& state, const KvServeRequest&, KvServeResponse& response)
 {
-    OnDriver(state, response, "listing the cameras", [&] { return state.cameras.List(); });
+    KvServeReply listed;
+    if (state.cameras.Listed(&listed))
+        KvServeSend(response, listed); // no driver call: at once, whatever the driver does
+    else
+        OnDriver(state, response, "listing the cameras", [&] { return state.cameras.List(); });
 }
 
 void KvServeDiscoverCameras(KvServeState& state, const KvServeRequest&, KvServeResponse& response)

@@ -14,7 +14,7 @@ using KvServeHandler = void (*)(KvServeState& state, const KvServeRequest& reque
 
 // The page (KvServeRoutes.cpp).
 void KvServePage(KvServeState& state, const KvServeRequest& request, KvServeResponse& response);
-// The cameras, each through the driver thread.
+// The cameras, each through the driver thread but the list, read from the last discovery.
 void KvServeListCameras(KvServeState& state, const KvServeRequest& request, KvServeResponse& response);
 void KvServeDiscoverCameras(KvServeState& state, const KvServeRequest& request, KvServeResponse& response);
 void KvServeCameraInfo(KvServeState& state, const KvServeRequest& request, KvServeResponse& response);
@@ -43,8 +43,9 @@ void KvServeJobFile(KvServeState& state, const KvServeRequest& request, KvServeR
 void KvServeListFiles(KvServeState& state, const KvServeRequest& request, KvServeResponse& response);
 
 // What every job route does once its request is checked: makes the job of `kind`, queues `work`
-// on the driver thread (`what` names it there) to run unless the job is cancelled before it
-// starts, and answers 202 with where to follow the job.
+// on the driver thread (`what` names it there) through KvServePostJob, to run unless the job is
+// cancelled before it starts (what it throws fails the job), and answers 202 with where to follow
+// the job.
 void KvServeStartJob(KvServeState& state, KvServeResponse& response, const std::string& kind, const std::string& what,
                      std::function<void(KvServeJob& job)> work);
 

@@ -1,0 +1,105 @@
+"""kvtool serve is not kept waiting by a busy camera, and it stops by stopping its work: while an
+export runs a job request answers at once, and however the server is asked to stop during an
+export, the export ends within a frame with its frames kept under the temporary name only, every
+camera is closed (its configuration file written), the work folder goes, and the server exits 0."""
+
+from __future__ import annotations
+
+import signal
+import time
+from pathlib import Path
+from typing import Any, Callable
+
+import pytest
+
+from serving import Server, served  # noqa: F401  the fixture
+
+FRAME = 1280 * 1024  # camera 4790's sensor variant 1, one byte a pixel
+FRAMES = 100  # as PNG files, seconds of work on the driver thread
+
+
+@pytest.fixture(scope="module")
+def recording(tmp_path_factory: pytest.TempPathFactory) -> Path:
+    """Frames of noise, which PNG cannot make small fast: made once, linked into each test's folder."""
+    path = tmp_path_factory.mktemp("recording") / "noise.raw"
+    frame = bytes((i * 2654435761 >> 13) & 255 for i in range(FRAME))
+    with open(path, "wb") as out:
+        for number in range(FRAMES):
+            out.write(frame[number:] + frame[:number])
+    return path
+
+
+def exporting(server: Server, recording: Path) -> int:
+    """Starts the long export and returns its job once it has written a frame."""
+    (server.files / "noise.raw").hardlink_to(recording)
+    status, body = server.request("POST", "/api/exports", {"cameraNumber": 4790, "sensorVariant": 1,
+                                                            "input": "noise.raw", "output": "frames",
+                                                            "format": "png"})
+    assert status == 202, body
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        job = server.request("GET", f"/api/jobs/{body['job']}")[1]
+        if job["state"] == "running" and job["progress"] > 0:
+            return int(body["job"])
+        assert job["state"] in ("queued", "running"), job
+        time.sleep(0.02)
+    pytest.fail("the export wrote no frame")
+
+
+def test_a_job_request_answers_at_once_while_an_export_runs(kit: Any, served: Server,  # noqa: F811
+                                                           recording: Path) -> None:
+    server = served
+    (server.files / "frame.raw").write_bytes(bytes(range(64)) * 16)
+    export = exporting(server, recording)
+    # Each names the camera by its key: looking it up needs no driver call.
+    for path, body in (("/api/corrections", {"camera": 0, "raw": "frame.raw", "output": "o.png",
+                                             "window": "0,0,64,16"}),
+                       ("/api/exports", {"camera": 1, "input": "frame.raw", "output": "o.tif",
+                                         "window": "0,0,64,16"}),
+                       ("/api/cameras/0/selftest", {}),
+                       ("/api/doctor", {})):
+        started = time.monotonic()
+        status, answer = server.request("POST", path, body)
+        took = time.monotonic() - started
+        assert (status, took < 0.1) == (202, True), (path, status, answer, took)
+        started = time.monotonic()
+        assert server.request("GET", "/api/cameras")[0] == 200
+        assert time.monotonic() - started < 0.1, "the camera list waited for the driver"
+    assert server.request("GET", f"/api/jobs/{export}")[1]["state"] == "running", "the export ended too soon"
+    assert server.stop() == 0
+
+
+def ask_by_request(server: Server) -> None:
+    assert server.request("POST", "/api/shutdown") == (200, {"stopping": True})
+
+
+def ask_by_signal(number: int) -> Callable[[Server], None]:
+    return lambda server: server.process.send_signal(number)
+
+
+STOPS: list[tuple[str, Callable[[Server], None]]] = [
+    ("request", ask_by_request),
+    ("SIGINT", ask_by_signal(signal.SIGINT)),
+    ("SIGTERM", ask_by_signal(signal.SIGTERM)),
+]
+
+
+@pytest.mark.parametrize("name, stop", STOPS, ids=[name for name, _ in STOPS])
+def test_stopping_during_an_export(kit: Any, folders: Any, served: Server, recording: Path,  # noqa: F811
+                                   name: str, stop: Callable[[Server], None]) -> None:
+    if kit.name == "windows" and name == "SIGTERM":
+        pytest.skip("Windows has no SIGTERM: Wine ends the program on it unasked (the console's close is the like)")
+    server = served
+    assert server.request("POST", "/api/cameras/0/parameters", {"Gain": 1})[0] == 200
+    [work_folder] = server.work_folders()
+    exporting(server, recording)
+    stop(server)
+    assert server.process.wait(timeout=60) == 0, server.text()
+    # The export stopped within a frame: what it wrote is kept, whole, under the temporary name
+    # only, and far from every frame.
+    assert not (server.files / "frames").exists()
+    kept = sorted(p.name for p in (server.files / "frames.part").iterdir())
+    assert 0 < len(kept) < FRAMES, len(kept)
+    assert "<Gain>1</Gain>" in (folders.config / "0000200001.xml").read_text()
+    assert "every camera closed" in server.text()
+    assert not work_folder.exists()

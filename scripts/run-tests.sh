@@ -7,7 +7,7 @@
 #                       and the MATLAB package in GNU Octave against the Linux release build.
 # run-tests.sh --check  the quick loop: the native core without the tests of the SDK tree
 #                       (label "dist"), the Python package without its wheels and kvtool's
-#                       cases against the Linux kit (about 90 s, beside the rest); no Wine.
+#                       cases against the Linux kit (under 2 min, beside the rest); no Wine.
 # CTest runs KV_TEST_JOBS tests at a time (default 2); tests that change the shared Wine prefix
 # hold its lock (RESOURCE_LOCK wine_prefix) and never overlap. The Python package's tests spend
 # most of their time in the camera's pauses, so they run beside the trees' tests, not after them,

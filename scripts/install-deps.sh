@@ -9,7 +9,7 @@ packages=(
   wine wine64 wine32:i386 libwine-dev
   xvfb xauth x11-apps imagemagick
   googletest libbenchmark-dev
-  python3-numpy python3-pytest python3-setuptools python3-wheel python3-pip python3-mypy python3-tqdm
+  python3-numpy python3-pytest python3-pytest-xdist python3-setuptools python3-wheel python3-pip python3-mypy python3-tqdm
   nsis
   zlib1g-dev libz-mingw-w64-dev nlohmann-json3-dev libboost1.81-dev libtiff-tools python3-tifffile imagej
   chromium chromium-driver python3-selenium

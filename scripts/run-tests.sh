@@ -7,7 +7,7 @@
 #                       and the MATLAB package in GNU Octave against the Linux release build.
 # run-tests.sh --check  the quick loop: the native core without the tests of the SDK tree
 #                       (label "dist"), the Python package without its wheels and kvtool's
-#                       cases against the Linux kit (under 3 min, beside the rest); no Wine.
+#                       cases against the Linux kit (about a minute, four at a time, beside the rest); no Wine.
 # CTest runs KV_TEST_JOBS tests at a time (default 2); tests that change the shared Wine prefix
 # hold its lock (RESOURCE_LOCK wine_prefix) and never overlap. The Python package's tests spend
 # most of their time in the camera's pauses, so they run beside the trees' tests, not after them,
@@ -39,7 +39,8 @@ start_beside() {
     PYTHONPATH=python PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests \
       --kvcore-bin build/linux/bin "$@" || failed=1
     echo "== tests: kvtool, Linux kit"
-    PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/kvtool \
+    # Every case has folders and a simulated grabber of its own, so four run at a time.
+    PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider -n 4 tests/kvtool \
       --kits linux --linux-kit build/linux/bin || failed=1
     exit $failed
   ) >"$beside_log" 2>&1 &

@@ -66,6 +66,12 @@ def shot(browser: Any, kit: Any, name: str) -> None:
     browser.save_screenshot(str(ARTIFACTS / f"serve-{kit.name}-{name}.png"))
 
 
+def view(browser: Any, name: str) -> None:
+    """Opens one of the panel's views with the keyboard, as a user without a mouse does."""
+    browser.find_element(By.ID, "tab-" + name).send_keys(Keys.ENTER)
+    wait(browser, 10).until(lambda b: b.find_element(By.ID, "view-" + name).is_displayed())
+
+
 def set_parameter(browser: Any, name: str, value: str) -> None:
     def typed(b: Any) -> bool:
         field = b.find_element(By.ID, "parameter-" + name)
@@ -89,13 +95,12 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
     buttons[1].send_keys(Keys.ENTER)  # every control is reached and worked with the keyboard
     wait(browser, 60).until(lambda b: b.find_elements(By.ID, "parameter-Exposure"))
     text_of(browser, "status", "status bit ")
-    text_of(browser, "info-table", "cameraNumber 100001")
 
     set_parameter(browser, "Exposure", "1500")
-    text_of(browser, "parameter-result", "Exposure set to 1500.")
+    text_of(browser, "parameter-Exposure-result", "Exposure set to 1500.")
     assert served.request("GET", "/api/cameras/1/parameters")[1]["Exposure"]["value"] == 1500
     set_parameter(browser, "Exposure", "999999")
-    refusal = text_of(browser, "parameter-result", "Refused")
+    refusal = text_of(browser, "parameter-Exposure-result", "Refused")
     assert "Exposure=999999 refused: the value must lie in 1.." in refusal
     wait(browser, 30).until(
         lambda b: b.find_element(By.ID, "parameter-Exposure").get_attribute("value") == "1500")
@@ -107,10 +112,15 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
         text_of(browser, "command-result", f"{command} sent.")
     assert served.serial_trace()[trace_before:].count(": write register ") >= 3
 
+    view(browser, "info")
+    text_of(browser, "info-table", "Camera number 100001")
+
+    view(browser, "selftest")
     browser.find_element(By.ID, "selftest").send_keys(Keys.ENTER)
     checks = text_of(browser, "selftest-table", "PASS signature")
     assert "FAIL" not in checks and "PASS readback" in checks
 
+    view(browser, "correction")
     # No view of a frame before a frame was corrected.
     assert not browser.find_element(By.ID, "frames").is_displayed()
     Select(browser.find_element(By.ID, "raw-file")).select_by_value("frame.raw")
@@ -128,6 +138,7 @@ def test_the_panel(kit: Any, served: Server, browser: Any) -> None:  # noqa: F81
     assert (served.files / "frame.png").exists()
     shot(browser, kit, "correction")
 
+    view(browser, "export")
     Select(browser.find_element(By.ID, "export-input")).select_by_value("recording.raw")
     browser.find_element(By.ID, "export-window").send_keys("0,0,64,16")
     browser.find_element(By.CSS_SELECTOR, "#export-form button[type=submit]").click()

@@ -279,6 +279,7 @@ function buildParameterRow(body, name, p) {
     set.appendChild(button);
   } else {
     set.textContent = 'read only';
+    set.className = 'read-only';
   }
   // The answer to a change of this parameter, right under its field.
   const answer = body.insertRow();

@@ -36,7 +36,8 @@ std::string CorrectionRequest(KvServeState& state, const KvJson& body, KvToolCor
     if (!body.is_object())
         return "the body is a JSON object: {\"camera\": KEY, \"raw\": NAME, \"output\": NAME.png}";
     std::string why = KvServeUnknownMember(body, {"camera", "cameraNumber", "sensorVariant", "raw", "output", "replace",
-                                                  "flags", "window", "offsetIndex", "gainIndex", "repairRow"});
+                                                  "flags", "window", "offsetIndex", "gainIndex", "repairRow",
+                                                  "lowerRowsOffset", "allowMissingMaps"});
     if (why.empty())
         why = KvServeCameraOf(state, body, &request->cameraNumber, &request->variant);
     bool replace = false;
@@ -56,13 +57,7 @@ std::string CorrectionRequest(KvServeState& state, const KvJson& body, KvToolCor
     if (request->output.empty())
         return why;
     request->replace = replace;
-    KvToolOptions options;
-    why = KvServeOptionFlags(body, &options);
-    if (why.empty())
-        why = KvToolReadCorrectionOptions(options, request->variant, &request->correction);
-    if (why.empty())
-        why = KvToolCheckCorrection(request->variant, request->correction);
-    return why;
+    return KvToolReadCorrectionJson(body, request->variant, &request->correction);
 }
 
 bool JobId(const KvServeRequest& request, KvServeResponse& response, uint32_t* id)

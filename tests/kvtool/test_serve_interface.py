@@ -265,7 +265,7 @@ def test_status_answers_while_a_camera_opens(kit: Any, folders: Any) -> None:
     with ThreadPoolExecutor(1) as pool:
         opening = opening_camera_0(server, pool)
         assert server.request("GET", "/api/cameras/1/status") == \
-            (200, {"status": None, "stale": True, "busy": "reading camera 0's information"})
+            (200, {"status": None, "stale": True, "busy": "reading camera 0's information", "age": None})
         assert opening.result()[0] == 200
     assert server.request("GET", "/api/cameras/1/status") == (200, {"status": 0, "stale": False})
     assert server.stop() == 0

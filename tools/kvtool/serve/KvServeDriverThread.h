@@ -34,6 +34,8 @@ public:
               std::function<void(const std::string&)> failed = nullptr);
     // What the driver thread is doing now ("" when idle): "opening camera 3".
     std::string Activity() const;
+    // What it is doing when that is queued work (a job, which can take minutes), else "".
+    std::string QueuedActivity() const;
     // Runs `last` after everything queued before it, then ends the thread; later work is refused.
     void Stop(std::function<void()> last);
 
@@ -49,6 +51,7 @@ private:
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Task>> m_queue;
     std::string m_activity;
+    bool m_activityQueued = false;
     bool m_stopping = false;
     std::thread m_thread;
 };

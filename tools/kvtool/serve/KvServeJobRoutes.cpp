@@ -13,7 +13,9 @@ void KvServeStartJob(KvServeState& state, KvServeResponse& response, const std::
                      std::function<void(KvServeJob& job)> work)
 {
     std::shared_ptr<KvServeJob> job = state.jobs.Create(kind);
-    KvServePostJob(state.driver, state.jobs, job, what, [job, work] { work(*job); });
+    // The job's number in what the driver thread says it does: a read refused meanwhile names it.
+    KvServePostJob(state.driver, state.jobs, job, what + " (job " + std::to_string(job->id) + ")",
+                   [job, work] { work(*job); });
     response.Set("Location", "/api/jobs/" + std::to_string(job->id));
     KvServeSend(response, KvServeReply{202, KvJson{{"job", job->id}, {"url", "/api/jobs/" + std::to_string(job->id)}}});
 }

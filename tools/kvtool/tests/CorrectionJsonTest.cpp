@@ -28,6 +28,7 @@ TEST(CorrectionJson, MembersIntoTheCorrection)
         {R"({"window": "0,0,64,16"})", 2, "", {0, 0, 64, 16}, og},
         {R"({"window": [8, 4, 64, 16]})", 3, "", {8, 4, 64, 16}, og},
         {R"({"window": [0, 0, 64]})", 2, "window is", {}, 0},
+        {R"({"window": [0, 0, 64, 16, 1]})", 2, "window is", {}, 0},
         {R"({"window": [0, 0, 64, -1]})", 2, "window is", {}, 0},
         {R"({"window": [0, 0, 64, 4294967296]})", 2, "window is", {}, 0},
         {R"({"window": [0, 0, 64, "16"]})", 2, "window is", {}, 0},

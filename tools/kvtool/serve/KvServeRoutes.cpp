@@ -32,6 +32,7 @@ std::string Camera(const KvServeRequest& request)
 
 // A read of the camera (information, parameters, status): from the driver when it can answer
 // soon, else the last answer of that read with its age, or nothing when there was none.
+// `waitLimited`: waits at most kReadWait behind a request's call even with nothing kept.
 struct CameraRead {
     KvServeReply reply;
     std::string busy;   // what the driver does instead, "" when it answered
@@ -40,22 +41,31 @@ struct CameraRead {
 };
 
 template <typename Work>
-CameraRead ReadCamera(KvServeState& state, const KvServeRequest& request, const std::string& what, Work work)
+CameraRead ReadCamera(KvServeState& state, const KvServeRequest& request, const std::string& what, bool waitLimited,
+                      Work work)
 {
     CameraRead read;
     read.reply = KvServeError(503, "the server is stopping");
-    read.busy = state.driver.QueuedActivity();
+    read.busy = state.driver.JobActivity();
+    KvServeLastReads::Reading last;
+    const bool kept = state.lastReads.Last(what, request.key, &last);
     if (read.busy.empty()) {
-        if (state.driver.RunWithin("reading " + Camera(request) + "'s " + what, [&] { read.reply = work(); },
-                                   kReadWait)) {
+        // Behind a request's call (seconds at most) a read with nothing kept waits its turn: the
+        // first reads after the server starts wait for its discovery, as the camera list does.
+        const std::string task = "reading " + Camera(request) + "'s " + what;
+        bool answered = true;
+        if (kept || waitLimited)
+            answered = state.driver.RunWithin(task, [&] { read.reply = work(); }, kReadWait);
+        else
+            state.driver.Run(task, [&] { read.reply = work(); });
+        if (answered) {
             if (read.reply.status == 200)
                 state.lastReads.Keep(what, request.key, read.reply.body);
             return read;
         }
         read.busy = state.driver.Activity();
     }
-    KvServeLastReads::Reading last;
-    if (state.lastReads.Last(what, request.key, &last)) {
+    if (kept) {
         read.stale = true;
         read.reply = KvServeReply{200, last.body};
         read.age = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - last.at);
@@ -120,13 +130,13 @@ void KvServeDiscoverCameras(KvServeState& state, const KvServeRequest&, KvServeR
 void KvServeCameraInfo(KvServeState& state, const KvServeRequest& request, KvServeResponse& response)
 {
     SendCameraRead(response, request, "information",
-                   ReadCamera(state, request, "information", [&] { return state.cameras.Info(request.key); }));
+                   ReadCamera(state, request, "information", false, [&] { return state.cameras.Info(request.key); }));
 }
 
 void KvServeCameraParameters(KvServeState& state, const KvServeRequest& request, KvServeResponse& response)
 {
     SendCameraRead(response, request, "parameters",
-                   ReadCamera(state, request, "parameters", [&] { return state.cameras.Parameters(request.key); }));
+                   ReadCamera(state, request, "parameters", false, [&] { return state.cameras.Parameters(request.key); }));
 }
 
 void KvServeSetCameraParameters(KvServeState& state, const KvServeRequest& request, KvServeResponse& response)
@@ -146,7 +156,7 @@ void KvServeCameraCommand(KvServeState& state, const KvServeRequest& request, Kv
 
 void KvServeCameraStatus(KvServeState& state, const KvServeRequest& request, KvServeResponse& response)
 {
-    CameraRead read = ReadCamera(state, request, "status", [&] { return state.cameras.Status(request.key); });
+    CameraRead read = ReadCamera(state, request, "status", true, [&] { return state.cameras.Status(request.key); });
     if (!read.busy.empty()) {
         // A status poll never fails for a busy driver: without a last status, "status" is null.
         if (!read.stale)

@@ -98,6 +98,17 @@ def test_camera_reads_answer_at_once_while_an_export_runs(kit: Any, served: Serv
     assert server.stop() == 0
 
 
+def test_a_discovery_forgets_the_last_reads(kit: Any, served: Server, recording: Path) -> None:  # noqa: F811
+    """After a discovery a key may name another camera: what was read under it is not handed out."""
+    server = served
+    assert server.request("GET", "/api/cameras/1/info")[0] == 200
+    assert server.request("POST", "/api/cameras/discover")[0] == 200
+    export = exporting(server, recording)
+    status, headers, body = server.exchange("GET", "/api/cameras/1/info")
+    assert (status, "retry-after" in headers, f"(job {export})" in body["error"]) == (503, True, True), body
+    assert server.stop() == 0
+
+
 def test_a_job_request_answers_at_once_while_an_export_runs(kit: Any, served: Server,  # noqa: F811
                                                            recording: Path) -> None:
     server = served

@@ -99,6 +99,12 @@ class Server:
     def request(self, method: str, path: str, body: Any = None, headers: dict[str, str] | None = None,
                 token: bool = True, raw: bytes | None = None) -> tuple[int, Any]:
         """(status, the JSON body or the bytes when it is no JSON)."""
+        status, _, content = self.exchange(method, path, body, headers, token, raw)
+        return status, content
+
+    def exchange(self, method: str, path: str, body: Any = None, headers: dict[str, str] | None = None,
+                 token: bool = True, raw: bytes | None = None) -> tuple[int, dict[str, str], Any]:
+        """(status, the response's headers by lower-case name, the JSON body or the bytes)."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=120)
         given = {"Host": self.host}
         if token:
@@ -114,10 +120,11 @@ class Server:
         response = connection.getresponse()
         content = response.read()
         connection.close()
+        received = {name.lower(): value for name, value in response.getheaders()}
         try:
-            return response.status, json.loads(content)
+            return response.status, received, json.loads(content)
         except ValueError:
-            return response.status, content
+            return response.status, received, content
 
     def job(self, started: tuple[int, Any], timeout: float = 120) -> Any:
         """Polls the job a 202 answer started until it ends."""

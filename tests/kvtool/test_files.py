@@ -45,6 +45,7 @@ def test_eeprom_read_write(kit: Any, kvtool: Any, folders: Any) -> None:
     # Checked before anything is sent: the driver would only say the port cannot be used.
     (b"\x20\0XINF\0" + bytes(505), "bytes 2-6 are 58 49 4E 46 00, not \"VINF\" and 0: not an information block"),
     (b"\x20\0", "holds 2 bytes: too short for the information block's signature"),
+    (b"", "the block to program is empty"),
 ])
 def test_eeprom_write_refused(kit: Any, kvtool: Any, folders: Any, content: bytes | None, message: str) -> None:
     block = folders.work / "block.bin"

@@ -64,6 +64,9 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
     ("POST", "/api/cameras/0/eeprom", {"hex": "00" * 512}, {}, True, 400, "\"confirm\": \"program\""),
     ("POST", "/api/cameras/0/eeprom", {"hex": "00" * 512, "confirm": "program"}, {}, True, 400,
      "not an information block"),
+    ("POST", "/api/cameras/0/eeprom", {"hex": "", "confirm": "program"}, {}, True, 400, "the block to program is empty"),
+    ("POST", "/api/cameras/0/eeprom", {"hex": "00" * 513, "confirm": "program"}, {}, True, 400, "at most 512 bytes"),
+    ("POST", "/api/cameras/0/eeprom", {"hex": "0g", "confirm": "program"}, {}, True, 400, "no hex digit"),
     ("POST", "/api/corrections", {"camera": 0, "raw": "../frame.raw", "output": "o.png"}, {}, True, 400,
      "not a plain file name"),
     ("POST", "/api/corrections", {"camera": 0, "raw": "ABSOLUTE", "output": "o.png"}, {}, True, 400,
@@ -103,6 +106,25 @@ REFUSALS: list[tuple[str, str, Any, dict[str, str], bool, int, str]] = [
      "replace is true or false"),
     ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "offsetIndex": 4294967296}, {},
      True, 400, "offset"),
+    # The correction and export members, read from the JSON itself and checked before any work.
+    ("POST", "/api/corrections", {"camera": 0, "raw": "frame.raw", "output": "o.png", "window": [0, 0, 64]}, {},
+     True, 400, "window is"),
+    ("POST", "/api/corrections", {"camera": 0, "raw": "frame.raw", "output": "o.png", "flags": "offset,blur"}, {},
+     True, 400, "flags is a number or a text"),
+    ("POST", "/api/corrections", {"camera": 0, "raw": "frame.raw", "output": "o.png", "lowerRowsOffset": 2 ** 31},
+     {}, True, 400, "lowerRowsOffset is a whole number"),
+    ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "window": [0, 0, 9999, 16]}, {},
+     True, 400, "lie within"),
+    ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "flags": "gain"}, {},
+     True, 400, "only together with the offset stage"),
+    ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "format": 1}, {}, True, 400,
+     "format is"),
+    ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "format": "jpeg"}, {}, True,
+     400, "format is"),
+    ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "frames": 3}, {}, True, 400,
+     "frames is"),
+    ("POST", "/api/exports", {"camera": 0, "input": "frame.raw", "output": "o.tif", "frames": "3"}, {}, True, 400,
+     "frames is"),
     # The transport's own limits.
     ("GET", "/api/server", None, {"X-Long": "a" * 20000}, True, 431, "head is larger"),
     ("GET", "/api/server", None, {f"X-Many-{i}": "1" for i in range(2000)}, True, 431, "head is larger"),
@@ -185,12 +207,13 @@ def test_the_work_it_takes(kit: Any, served: Server) -> None:  # noqa: F811
     status, info = served.request("GET", "/api/cameras/1/info")
     assert (status, info["cameraNumber"], info["width"], info["height"]) == (200, 100001, 1280, 1024)
     status, eeprom = served.request("GET", "/api/cameras/1/eeprom")
-    assert (status, len(eeprom["hex"]), eeprom["signatureProblem"]) == (200, 1024, None)
+    # The 504 bytes the driver hands out of the 512-byte block, as `kvtool eeprom` reads them.
+    assert (status, eeprom["length"], len(eeprom["hex"]), eeprom["signatureProblem"]) == (200, 504, 1008, None)
     # Programming with the confirmation reaches the camera: a byte of the block's spare area, read
     # back from the camera.
     block = eeprom["hex"][:2 * 256] + "a5" + eeprom["hex"][2 * 257:]
     assert served.request("POST", "/api/cameras/1/eeprom", {"hex": block, "confirm": "program"}) == \
-        (200, {"bytesProgrammed": 512})
+        (200, {"bytesProgrammed": 504})
     assert served.request("GET", "/api/cameras/1/eeprom")[1]["hex"] == block
 
     job = served.job(served.request("POST", "/api/corrections", {"cameraNumber": 4790, "sensorVariant": 2,
@@ -242,7 +265,7 @@ def test_status_answers_while_a_camera_opens(kit: Any, folders: Any) -> None:
     with ThreadPoolExecutor(1) as pool:
         opening = opening_camera_0(server, pool)
         assert server.request("GET", "/api/cameras/1/status") == \
-            (200, {"status": None, "stale": True, "busy": "reading camera 0's information"})
+            (200, {"status": None, "stale": True, "busy": "reading camera 0's information", "age": None})
         assert opening.result()[0] == 200
     assert server.request("GET", "/api/cameras/1/status") == (200, {"status": 0, "stale": False})
     assert server.stop() == 0

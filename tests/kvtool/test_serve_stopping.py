@@ -46,6 +46,69 @@ def exporting(server: Server, recording: Path) -> int:
     pytest.fail("the export wrote no frame")
 
 
+# The camera reads while an export keeps the driver busy: camera 1 read before answers with what
+# was read, marked with its age; camera 0, never read, is refused for now with when to ask again.
+READS_DURING_AN_EXPORT = [
+    ("/api/cameras/1/info", 200),
+    ("/api/cameras/1/parameters", 200),
+    ("/api/cameras/1/status", 200),
+    ("/api/cameras/0/info", 503),
+    ("/api/cameras/0/parameters", 503),
+    ("/api/cameras/0/status", 200),  # a status poll never fails: "status" is null
+]
+
+
+def test_camera_reads_answer_at_once_while_an_export_runs(kit: Any, served: Server,  # noqa: F811
+                                                          recording: Path) -> None:
+    server = served
+    assert server.request("GET", "/api/cameras")[0] == 200  # waits for the first discovery
+    before = {path: server.request("GET", path) for path, _ in READS_DURING_AN_EXPORT if "/1/" in path}
+    idle = []
+    for path, _ in READS_DURING_AN_EXPORT[:3]:
+        started = time.monotonic()
+        server.request("GET", path)
+        idle.append(time.monotonic() - started)
+    assert {path: answer[0] for path, answer in before.items()} == {path: 200 for path in before}, before
+    export_started = time.monotonic()
+    export = exporting(server, recording)
+    busy = []
+    for path, expected in READS_DURING_AN_EXPORT:
+        started = time.monotonic()
+        status, headers, body = server.exchange("GET", path)
+        busy.append(time.monotonic() - started)
+        assert status == expected, (path, body)
+        assert f"(job {export})" in headers["x-kvtool-busy"], (path, headers)
+        if "/1/" in path and not path.endswith("/status"):
+            # The body as it was read, marked by its age in seconds.
+            assert (body, int(headers["age"]) >= 0) == (before[path][1], True), path
+        elif path.endswith("/1/status"):
+            assert body == {**before[path][1], "stale": True, "busy": headers["x-kvtool-busy"],
+                            "age": int(headers["age"])}
+        elif path.endswith("/status"):
+            assert (body["status"], body["stale"], body["age"], "age" in headers) == (None, True, None, False)
+        else:
+            assert (int(headers["retry-after"]) > 0, f"(job {export})" in body["error"]) == (True, True), body
+    exported_for = time.monotonic() - export_started
+    state = server.request("GET", f"/api/jobs/{export}")[1]["state"]
+    print(f"\ncamera reads: idle {max(idle) * 1000:.1f} ms at most, during the export {max(busy) * 1000:.1f} ms at "
+          f"most; the export had run {exported_for:.2f} s and was {state}")
+    # None waited for the export: all answered while it still ran.
+    assert state == "running", "the export ended before the reads were answered"
+    assert max(busy) < exported_for
+    assert server.stop() == 0
+
+
+def test_a_discovery_forgets_the_last_reads(kit: Any, served: Server, recording: Path) -> None:  # noqa: F811
+    """After a discovery a key may name another camera: what was read under it is not handed out."""
+    server = served
+    assert server.request("GET", "/api/cameras/1/info")[0] == 200
+    assert server.request("POST", "/api/cameras/discover")[0] == 200
+    export = exporting(server, recording)
+    status, headers, body = server.exchange("GET", "/api/cameras/1/info")
+    assert (status, "retry-after" in headers, f"(job {export})" in body["error"]) == (503, True, True), body
+    assert server.stop() == 0
+
+
 def test_a_job_request_answers_at_once_while_an_export_runs(kit: Any, served: Server,  # noqa: F811
                                                            recording: Path) -> None:
     server = served

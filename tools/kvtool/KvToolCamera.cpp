@@ -1,5 +1,6 @@
 // kvtool's camera subcommands: enum, info, get, set, cmd, eeprom and baud.
 #include "KvTool.h"
+#include "KvToolEeprom.h"
 #include "KvToolOutputFiles.h"
 #include "KvToolJson.h"
 
@@ -200,53 +201,44 @@ int KvToolEeprom(const KvToolOptions& options)
     if (mode != "read" && mode != "write")
         return KvToolError(kExitUsage, "usage: %s", usage);
 
-    // A read hands out 504 bytes of the camera's 512 (the last 8 are not read); a write programs
-    // up to 512, padded with zeros.
-    const size_t kReadBytes = 504;
-    uint8_t block[512] = {};
-    size_t length = sizeof block;
+    KvToolEepromRequest request;
+    request.program = mode == "write";
     std::string text;
     const bool replace = KvToolFlag(options, "replace", &text);
-    if (mode == "read") {
+    if (!request.program) {
         std::string problem = KvToolWholeFileProblem(path, replace, {});
         if (!problem.empty())
             return KvToolError(kExitFailure, "%s; the camera was not read", problem.c_str());
-    }
-    if (mode == "write") {
+    } else {
         if (!options.yes)
             return KvToolError(kExitUsage, "writing reprograms the camera's EEPROM: add --yes to go ahead");
         FILE* file = std::fopen(path.c_str(), "rb");
         if (file == nullptr)
             return KvToolError(kExitFailure, "cannot open %s: %s", path.c_str(), std::strerror(errno));
-        length = std::fread(block, 1, sizeof block, file);
-        bool tooLong = std::fgetc(file) != EOF;
+        // One byte more than the block: a longer file is refused, not cut short.
+        request.block.resize(kKvToolEepromBlockBytes + 1);
+        request.block.resize(std::fread(request.block.data(), 1, request.block.size(), file));
         std::fclose(file);
-        if (tooLong)
-            return KvToolError(kExitFailure, "%s is longer than the 512-byte information block", path.c_str());
-        // The driver refuses a block without its signature only after opening the camera, and
-        // then says the port cannot be used: the block is checked here, before anything is sent.
-        std::string problem = KvToolBlockSignatureProblem(block, length);
+        std::string problem = KvToolEepromProblem(request);
         if (!problem.empty())
-            return KvToolError(kExitFailure, "%s %s: not an information block; nothing was programmed", path.c_str(),
-                               problem.c_str());
+            return KvToolError(kExitFailure, "%s: %s; nothing was programmed", path.c_str(), problem.c_str());
     }
     KvToolCamera camera;
     if (int rc = KvToolOpen(options, options.args[0], &camera.handle))
         return rc;
-    KvStatus status = KvReadWriteEEPROM(camera.handle, mode == "write", block, static_cast<int32_t>(length));
-    if (status != KV_SUCCESS)
-        return KvToolError(kExitFailure, "EEPROM %s failed: %s", mode.c_str(), KvToolStatusText(status).c_str());
+    KvToolEepromResult result = KvToolEepromTransfer(camera.handle, request);
+    if (result.code != kExitOk)
+        return KvToolError(result.code, "%s", result.error.c_str());
     std::string error;
-    if (mode == "read" && !KvToolWriteWholeFile(path, block, kReadBytes, replace, &error))
+    if (!request.program && !KvToolWriteWholeFile(path, result.block.data(), result.block.size(), replace, &error))
         return KvToolError(kExitFailure, "%s", error.c_str());
+    const unsigned bytes = static_cast<unsigned>(request.program ? result.bytesProgrammed : result.block.size());
     if (options.json)
-        KvToolPrintJson(KvJson{{mode == "read" ? "bytesRead" : "bytesProgrammed",
-                                static_cast<unsigned>(mode == "read" ? kReadBytes : length)},
-                               {"file", path}});
-    else if (mode == "read")
-        std::printf("%u bytes read into %s\n", static_cast<unsigned>(kReadBytes), path.c_str());
+        KvToolPrintJson(KvJson{{request.program ? "bytesProgrammed" : "bytesRead", bytes}, {"file", path}});
+    else if (!request.program)
+        std::printf("%u bytes read into %s\n", bytes, path.c_str());
     else
-        std::printf("%u bytes programmed from %s\n", static_cast<unsigned>(length), path.c_str());
+        std::printf("%u bytes programmed from %s\n", bytes, path.c_str());
     return kExitOk;
 }
 

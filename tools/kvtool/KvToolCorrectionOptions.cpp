@@ -1,7 +1,9 @@
 // Reading and checking the correction options of `correct` and `sequence`.
 #include "KvToolCorrectionOptions.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -44,6 +46,24 @@ std::string FlagsProblem(uint32_t flags)
     return "";
 }
 
+// LEFT,TOP,WIDTH,HEIGHT; false when the text is not four numbers so separated.
+bool ParseWindow(const std::string& text, KvToolCorrection* c)
+{
+    return std::sscanf(text.c_str(), "%u,%u,%u,%u", &c->left, &c->top, &c->width, &c->height) == 4;
+}
+
+// request[name] as a whole number of 32 bits when present; false when it is present and is not one.
+bool WholeMember(const KvJson& request, const char* name, uint32_t* value)
+{
+    auto found = request.find(name);
+    if (found == request.end())
+        return true;
+    if (!found->is_number_unsigned() || found->get<uint64_t>() > UINT32_MAX)
+        return false;
+    *value = static_cast<uint32_t>(found->get<uint64_t>());
+    return true;
+}
+
 } // namespace
 
 KvToolSensorSize KvToolSensorOfVariant(int32_t variant)
@@ -59,9 +79,7 @@ std::string KvToolReadCorrectionOptions(const KvToolOptions& options, int32_t va
     correction->width = sensor.width;
     correction->height = sensor.height;
     std::string text;
-    if (KvToolFlag(options, "window", &text) &&
-        std::sscanf(text.c_str(), "%u,%u,%u,%u", &correction->left, &correction->top, &correction->width,
-                    &correction->height) != 4)
+    if (KvToolFlag(options, "window", &text) && !ParseWindow(text, correction))
         return "--window takes LEFT,TOP,WIDTH,HEIGHT";
     if (KvToolFlag(options, "flags", &text) && !ParseFlags(text, &correction->flags))
         return "--flags takes a number or a list of offset, gain and repair";
@@ -75,6 +93,60 @@ std::string KvToolReadCorrectionOptions(const KvToolOptions& options, int32_t va
         return "--lower-rows-offset takes a number";
     correction->allowMissingMaps = KvToolFlag(options, "allow-missing-maps", &text);
     return "";
+}
+
+std::string KvToolReadCorrectionJson(const KvJson& request, int32_t variant, KvToolCorrection* correction)
+{
+    if (!request.is_object())
+        return "the correction is a JSON object";
+    // What the request leaves out is the default, never what an earlier request gave.
+    *correction = KvToolCorrection{};
+    const KvToolSensorSize sensor = KvToolSensorOfVariant(variant);
+    correction->width = sensor.width;
+    correction->height = sensor.height;
+    auto window = request.find("window");
+    if (window != request.end()) {
+        bool read = window->is_string() && ParseWindow(window->get_ref<const std::string&>(), correction);
+        if (window->is_array() && window->size() == 4) {
+            uint32_t* parts[] = {&correction->left, &correction->top, &correction->width, &correction->height};
+            read = true;
+            for (size_t i = 0; i < 4 && read; ++i) {
+                const KvJson& part = (*window)[i];
+                read = part.is_number_unsigned() && part.get<uint64_t>() <= UINT32_MAX;
+                if (read)
+                    *parts[i] = static_cast<uint32_t>(part.get<uint64_t>());
+            }
+        }
+        if (!read)
+            return "window is \"LEFT,TOP,WIDTH,HEIGHT\" or [LEFT, TOP, WIDTH, HEIGHT] in whole numbers";
+    }
+    auto flags = request.find("flags");
+    if (flags != request.end()) {
+        bool read = flags->is_string() && flags->get_ref<const std::string&>().find('\0') == std::string::npos &&
+                    ParseFlags(flags->get_ref<const std::string&>(), &correction->flags);
+        if (!read && !WholeMember(request, "flags", &correction->flags))
+            return "flags is a number or a text listing offset, gain and repair, such as \"offset,gain\"";
+    }
+    const std::pair<const char*, uint32_t*> numbers[] = {{"offsetIndex", &correction->offsetIndex},
+                                                         {"gainIndex", &correction->gainIndex},
+                                                         {"repairRow", &correction->repairRow}};
+    for (const auto& number : numbers)
+        if (!WholeMember(request, number.first, number.second))
+            return std::string(number.first) + " is a whole number of 0 to 4294967295";
+    auto lower = request.find("lowerRowsOffset");
+    if (lower != request.end()) {
+        if (!lower->is_number_integer() || lower->get<int64_t>() < INT32_MIN || lower->get<int64_t>() > INT32_MAX ||
+            (lower->is_number_unsigned() && lower->get<uint64_t>() > INT32_MAX))
+            return "lowerRowsOffset is a whole number of -2147483648 to 2147483647";
+        correction->lowerRowsOffset = static_cast<int32_t>(lower->get<int64_t>());
+    }
+    auto missing = request.find("allowMissingMaps");
+    if (missing != request.end()) {
+        if (!missing->is_boolean())
+            return "allowMissingMaps is true or false";
+        correction->allowMissingMaps = missing->get<bool>();
+    }
+    return KvToolCheckCorrection(variant, *correction);
 }
 
 std::string KvToolCheckCorrection(int32_t variant, const KvToolCorrection& c)

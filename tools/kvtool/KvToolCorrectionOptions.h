@@ -29,6 +29,11 @@ struct KvToolCorrection {
 // for exit 2.
 std::string KvToolReadCorrectionOptions(const KvToolOptions& options, int32_t variant, KvToolCorrection* correction);
 
+// The same from a JSON request: "window" ("L,T,W,H" or [L, T, W, H]), "flags" (a number or
+// "offset,gain,repair"), "offsetIndex", "gainIndex", "repairRow", "lowerRowsOffset" and
+// "allowMissingMaps", each optional; then checked as KvToolCheckCorrection does. "" or why not.
+std::string KvToolReadCorrectionJson(const KvJson& request, int32_t variant, KvToolCorrection* correction);
+
 // "" when the driver can take the window and the flags, else the message for exit 2.
 std::string KvToolCheckCorrection(int32_t variant, const KvToolCorrection& correction);
 

@@ -1,6 +1,7 @@
 #include "KvServeCameras.h"
 
 #include "KvNames.h"
+#include "KvToolEeprom.h"
 
 #include <cstring>
 #include <memory>
@@ -9,17 +10,6 @@ namespace {
 
 const size_t kMostAssignments = 64;     // far more than the camera's parameters
 const size_t kLongestValueText = 16384; // a RowMask of every other row of 1728 rows fits
-
-std::string Hex(const uint8_t* bytes, size_t length)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < length; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 15];
-    }
-    return text;
-}
 
 int HexDigit(char c)
 {
@@ -260,14 +250,10 @@ KvServeReply KvServeCameras::EepromRead(uint32_t key)
     KvServeReply opened = Open(key, &camera);
     if (opened.status != 200)
         return opened;
-    uint8_t block[512] = {};
-    KvStatus status = KvReadWriteEEPROM(camera, 0, block, sizeof block);
-    if (status != KV_SUCCESS)
-        return KvServeError(502, "EEPROM read failed: " + KvToolStatusText(status));
-    std::string problem = KvToolBlockSignatureProblem(block, sizeof block);
-    return KvServeReply{200, KvJson{{"length", sizeof block},
-                                    {"hex", Hex(block, sizeof block)},
-                                    {"signatureProblem", problem.empty() ? KvJson(nullptr) : KvJson(problem)}}};
+    KvToolEepromResult result = KvToolEepromTransfer(camera, KvToolEepromRequest{});
+    if (result.code != kExitOk)
+        return KvServeError(502, result.error);
+    return KvServeReply{200, KvToolEepromResultJson(result)};
 }
 
 KvServeReply KvServeCameras::EepromWrite(uint32_t key, const KvJson& request)
@@ -280,25 +266,25 @@ KvServeReply KvServeCameras::EepromWrite(uint32_t key, const KvJson& request)
         return KvServeError(400, "writing reprograms the camera's EEPROM: add \"confirm\": \"program\" to go ahead; "
                                  "nothing was programmed");
     const std::string& hex = request["hex"].get_ref<const std::string&>();
-    if (hex.size() % 2 != 0 || hex.size() > 1024)
+    if (hex.size() % 2 != 0 || hex.size() > 2 * kKvToolEepromBlockBytes)
         return KvServeError(400, "hex holds at most 512 bytes as pairs of hex digits; nothing was programmed");
-    uint8_t block[512] = {};
-    size_t length = hex.size() / 2;
-    for (size_t i = 0; i < length; ++i) {
-        int high = HexDigit(hex[2 * i]), low = HexDigit(hex[2 * i + 1]);
+    KvToolEepromRequest program;
+    program.program = true;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
         if (high < 0 || low < 0)
             return KvServeError(400, "hex holds a character that is no hex digit; nothing was programmed");
-        block[i] = static_cast<uint8_t>(high * 16 + low);
+        program.block.push_back(static_cast<uint8_t>(high * 16 + low));
     }
-    std::string problem = KvToolBlockSignatureProblem(block, length);
+    std::string problem = KvToolEepromProblem(program);
     if (!problem.empty())
-        return KvServeError(400, "the block " + problem + ": not an information block; nothing was programmed");
+        return KvServeError(400, problem + "; nothing was programmed");
     KvCameraHandle camera = nullptr;
     KvServeReply opened = Open(key, &camera);
     if (opened.status != 200)
         return opened;
-    KvStatus status = KvReadWriteEEPROM(camera, 1, block, static_cast<int32_t>(length));
-    if (status != KV_SUCCESS)
-        return KvServeError(502, "EEPROM write failed: " + KvToolStatusText(status));
-    return KvServeReply{200, KvJson{{"bytesProgrammed", length}}};
+    KvToolEepromResult result = KvToolEepromTransfer(camera, program);
+    if (result.code != kExitOk)
+        return KvServeError(result.refused ? 400 : 502, result.error);
+    return KvServeReply{200, KvToolEepromResultJson(result)};
 }

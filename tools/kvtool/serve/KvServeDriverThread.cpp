@@ -7,6 +7,7 @@ struct KvServeDriverThread::Task {
     std::string what;
     std::function<void()> work;
     std::function<void(const std::string&)> failed;
+    bool job = false; // long work, posted as a job
     bool threw = false;
     std::string error; // what the work threw
     // Guarded by the thread's mutex: a task is taken up once, or given up by its caller first.
@@ -91,12 +92,13 @@ bool KvServeDriverThread::RunWithin(const std::string& what, std::function<void(
 }
 
 void KvServeDriverThread::Post(const std::string& what, std::function<void()> work,
-                               std::function<void(const std::string&)> failed)
+                               std::function<void(const std::string&)> failed, bool job)
 {
     auto task = std::make_shared<Task>();
     task->what = what;
     task->work = std::move(work);
     task->failed = std::move(failed);
+    task->job = job;
     Queue(task);
 }
 
@@ -104,6 +106,12 @@ std::string KvServeDriverThread::Activity() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_activity;
+}
+
+std::string KvServeDriverThread::JobActivity() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_activityIsJob ? m_activity : std::string();
 }
 
 void KvServeDriverThread::Stop(std::function<void()> last)
@@ -138,10 +146,12 @@ void KvServeDriverThread::Loop()
         task->started = true;
         task->finished.notify_all();
         m_activity = task->what;
+        m_activityIsJob = task->job;
         lock.unlock();
         Execute(*task);
         lock.lock();
         m_activity.clear();
+        m_activityIsJob = false;
         task->done = true;
         task->finished.notify_all();
     }

@@ -28,12 +28,15 @@ public:
     // when the thread is still busy with earlier work then (a camera opening, a long correction).
     // For reads a caller can answer without: the queue never fills with requests nobody awaits.
     bool RunWithin(const std::string& what, std::function<void()> work, std::chrono::milliseconds wait);
-    // Queues `work` and returns at once (jobs). When `work` throws, `failed` is called on the
-    // driver thread with the message.
+    // Queues `work` and returns at once (jobs, and the discovery at the start). When `work`
+    // throws, `failed` is called on the driver thread with the message. `job`: long work, which
+    // JobActivity names while it runs.
     void Post(const std::string& what, std::function<void()> work,
-              std::function<void(const std::string&)> failed = nullptr);
+              std::function<void(const std::string&)> failed = nullptr, bool job = false);
     // What the driver thread is doing now ("" when idle): "opening camera 3".
     std::string Activity() const;
+    // What it is doing when that is a job (which can take minutes), else "".
+    std::string JobActivity() const;
     // Runs `last` after everything queued before it, then ends the thread; later work is refused.
     void Stop(std::function<void()> last);
 
@@ -49,6 +52,7 @@ private:
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Task>> m_queue;
     std::string m_activity;
+    bool m_activityIsJob = false;
     bool m_stopping = false;
     std::thread m_thread;
 };

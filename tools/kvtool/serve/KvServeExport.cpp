@@ -3,6 +3,7 @@
 #include "KvServeRoutes.h"
 
 #include "KvServeRequests.h"
+#include "KvToolCorrectionOptions.h"
 #include "sequence/SequenceExport.h"
 
 namespace {
@@ -14,7 +15,8 @@ std::string ExportRequest(KvServeState& state, const KvJson& body, KvSequenceReq
         return "the body is a JSON object: {\"camera\": KEY, \"input\": NAME, \"output\": NAME.tif}";
     std::string why =
         KvServeUnknownMember(body, {"camera", "cameraNumber", "sensorVariant", "input", "output", "replace", "format",
-                                    "frames", "flags", "window", "offsetIndex", "gainIndex", "repairRow"});
+                                    "frames", "flags", "window", "offsetIndex", "gainIndex", "repairRow",
+                                    "lowerRowsOffset", "allowMissingMaps"});
     if (why.empty())
         why = KvServeCameraOf(state, body, &request->cameraNumber, &request->variant);
     bool replace = false;
@@ -33,17 +35,16 @@ std::string ExportRequest(KvServeState& state, const KvJson& body, KvSequenceReq
     request->output = state.files.Output(body["output"].get<std::string>(), replace, &why);
     if (request->output.empty())
         return why;
-    KvToolOptions options;
-    why = KvServeOptionFlags(body, &options);
+    why = KvToolReadCorrectionJson(body, request->variant, &request->correction);
     if (!why.empty())
         return why;
-    why = KvToolReadCorrectionOptions(options, request->variant, &request->correction);
-    if (!why.empty())
-        return why;
-    std::string text;
-    if (KvToolFlag(options, "format", &text) && !KvSequenceParseFormat(text, &request->format))
-        return "format is tiff, bigtiff, raw or png, not '" + text + "'";
-    if (KvToolFlag(options, "frames", &text)) {
+    auto format = body.find("format");
+    if (format != body.end() &&
+        (!format->is_string() || !KvSequenceParseFormat(format->get<std::string>(), &request->format)))
+        return "format is \"tiff\", \"bigtiff\", \"raw\" or \"png\", not " + format->dump();
+    auto frames = body.find("frames");
+    if (frames != body.end()) {
+        const std::string text = frames->is_string() ? frames->get<std::string>() : std::string();
         size_t colon = text.find(':');
         uint32_t first = 0, last = 0;
         if (colon == std::string::npos || !KvToolParseU32(text.substr(0, colon), &first) ||

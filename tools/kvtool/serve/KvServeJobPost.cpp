@@ -9,5 +9,6 @@ void KvServePostJob(KvServeDriverThread& driver, KvServeJobs& jobs, const std::s
             if (jobs.Start(*job))
                 work();
         },
-        [&jobs, job](const std::string& message) { jobs.Fail(*job, "the server failed on this job: " + message); });
+        [&jobs, job](const std::string& message) { jobs.Fail(*job, "the server failed on this job: " + message); },
+        true);
 }

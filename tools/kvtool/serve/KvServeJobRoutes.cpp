@@ -13,7 +13,9 @@ void KvServeStartJob(KvServeState& state, KvServeResponse& response, const std::
                      std::function<void(KvServeJob& job)> work)
 {
     std::shared_ptr<KvServeJob> job = state.jobs.Create(kind);
-    KvServePostJob(state.driver, state.jobs, job, what, [job, work] { work(*job); });
+    // The job's number in what the driver thread says it does: a read refused meanwhile names it.
+    KvServePostJob(state.driver, state.jobs, job, what + " (job " + std::to_string(job->id) + ")",
+                   [job, work] { work(*job); });
     response.Set("Location", "/api/jobs/" + std::to_string(job->id));
     KvServeSend(response, KvServeReply{202, KvJson{{"job", job->id}, {"url", "/api/jobs/" + std::to_string(job->id)}}});
 }
@@ -36,7 +38,8 @@ std::string CorrectionRequest(KvServeState& state, const KvJson& body, KvToolCor
     if (!body.is_object())
         return "the body is a JSON object: {\"camera\": KEY, \"raw\": NAME, \"output\": NAME.png}";
     std::string why = KvServeUnknownMember(body, {"camera", "cameraNumber", "sensorVariant", "raw", "output", "replace",
-                                                  "flags", "window", "offsetIndex", "gainIndex", "repairRow"});
+                                                  "flags", "window", "offsetIndex", "gainIndex", "repairRow",
+                                                  "lowerRowsOffset", "allowMissingMaps"});
     if (why.empty())
         why = KvServeCameraOf(state, body, &request->cameraNumber, &request->variant);
     bool replace = false;
@@ -56,13 +59,7 @@ std::string CorrectionRequest(KvServeState& state, const KvJson& body, KvToolCor
     if (request->output.empty())
         return why;
     request->replace = replace;
-    KvToolOptions options;
-    why = KvServeOptionFlags(body, &options);
-    if (why.empty())
-        why = KvToolReadCorrectionOptions(options, request->variant, &request->correction);
-    if (why.empty())
-        why = KvToolCheckCorrection(request->variant, request->correction);
-    return why;
+    return KvToolReadCorrectionJson(body, request->variant, &request->correction);
 }
 
 bool JobId(const KvServeRequest& request, KvServeResponse& response, uint32_t* id)

@@ -1,19 +1,6 @@
 #include "KvServeRequests.h"
 
 #include <cstdint>
-#include <utility>
-
-namespace {
-
-const size_t kLongestOption = 64; // "2288,1728,..." and the like
-
-// Request member, kvtool option.
-const std::pair<const char*, const char*> kOptions[] = {
-    {"flags", "flags"},          {"window", "window"},        {"offsetIndex", "offset-index"},
-    {"gainIndex", "gain-index"}, {"repairRow", "repair-row"}, {"frames", "frames"},
-    {"format", "format"}};
-
-} // namespace
 
 bool KvServeBody(const KvServeRequest& request, KvServeResponse& response, KvJson* body)
 {
@@ -70,22 +57,4 @@ std::string KvServeCameraOf(KvServeState& state, const KvJson& request, uint32_t
         return "";
     }
     return "name the camera: \"camera\": KEY, or \"cameraNumber\" and \"sensorVariant\" (1, 2 or 3)";
-}
-
-std::string KvServeOptionFlags(const KvJson& request, KvToolOptions* options)
-{
-    for (const auto& option : kOptions) {
-        if (!request.contains(option.first))
-            continue;
-        const KvJson& value = request[option.first];
-        std::string text;
-        if (value.is_number_unsigned())
-            text = std::to_string(value.get<uint64_t>());
-        else if (value.is_string() && value.get_ref<const std::string&>().size() <= kLongestOption)
-            text = value.get<std::string>();
-        else
-            return std::string(option.first) + " is a short text or a number";
-        options->flags.push_back(std::string("--") + option.second + "=" + text);
-    }
-    return "";
 }

@@ -1,5 +1,5 @@
 // What the requests of `kvtool serve` share: their JSON body read with its limits, the camera
-// they name, their correction options, the members they take.
+// they name, the members they take.
 #ifndef KV_SERVE_REQUESTS_H
 #define KV_SERVE_REQUESTS_H
 
@@ -23,9 +23,5 @@ std::string KvServeUnknownMember(const KvJson& request, std::initializer_list<co
 // The camera number and sensor variant the request names: "camera" (a key of the last
 // discovery), or "cameraNumber" and "sensorVariant". "" or why not.
 std::string KvServeCameraOf(KvServeState& state, const KvJson& request, uint32_t* number, int32_t* variant);
-
-// The correction options of the request ("flags", "window", "offsetIndex", "gainIndex",
-// "repairRow"; "frames" and "format" for exports) as kvtool's "--name=value" options. "" or why not.
-std::string KvServeOptionFlags(const KvJson& request, KvToolOptions* options);
 
 #endif

@@ -8,9 +8,12 @@
 
 namespace {
 
-// How long a status request waits for the driver thread before it answers with the last status
-// read: a camera opening takes up to seconds, a correction can take longer.
-const std::chrono::milliseconds kStatusWait(1500);
+// How long a camera read waits for the driver thread busy with a request's call (a camera
+// opening takes up to seconds) before it answers with the last values read. While the thread
+// runs a job (an export, a selftest, the doctor: minutes) a read does not wait at all.
+const std::chrono::milliseconds kReadWait(1500);
+// What a read refused meanwhile suggests as the time to ask again, in seconds.
+const char* const kRetryAfter = "2";
 
 // Runs `work` on the driver thread and sends what it answers.
 template <typename Work>
@@ -25,6 +28,71 @@ void OnDriver(KvServeState& state, KvServeResponse& response, const std::string&
 std::string Camera(const KvServeRequest& request)
 {
     return "camera " + std::to_string(request.key);
+}
+
+// A read of the camera (information, parameters, status): from the driver when it can answer
+// soon, else the last answer of that read with its age, or nothing when there was none.
+// `waitLimited`: waits at most kReadWait behind a request's call even with nothing kept.
+struct CameraRead {
+    KvServeReply reply;
+    std::string busy;   // what the driver does instead, "" when it answered
+    bool stale = false; // reply is the last answer, read `age` ago
+    std::chrono::seconds age{0};
+};
+
+template <typename Work>
+CameraRead ReadCamera(KvServeState& state, const KvServeRequest& request, const std::string& what, bool waitLimited,
+                      Work work)
+{
+    CameraRead read;
+    read.reply = KvServeError(503, "the server is stopping");
+    read.busy = state.driver.JobActivity();
+    KvServeLastReads::Reading last;
+    const bool kept = state.lastReads.Last(what, request.key, &last);
+    if (read.busy.empty()) {
+        // Behind a request's call (seconds at most) a read with nothing kept waits its turn: the
+        // first reads after the server starts wait for its discovery, as the camera list does.
+        const std::string task = "reading " + Camera(request) + "'s " + what;
+        bool answered = true;
+        if (kept || waitLimited)
+            answered = state.driver.RunWithin(task, [&] { read.reply = work(); }, kReadWait);
+        else
+            state.driver.Run(task, [&] { read.reply = work(); });
+        if (answered) {
+            if (read.reply.status == 200)
+                state.lastReads.Keep(what, request.key, read.reply.body);
+            return read;
+        }
+        read.busy = state.driver.Activity();
+    }
+    if (kept) {
+        read.stale = true;
+        read.reply = KvServeReply{200, last.body};
+        read.age = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - last.at);
+    }
+    return read;
+}
+
+// The read as the answer: a last answer keeps its body, marked by an Age header (seconds since it
+// was read, as HTTP caches say it) and X-Kvtool-Busy; a camera never read so while the driver is
+// busy gets a 503 with Retry-After and what the driver does (the job's number among it).
+void SendCameraRead(KvServeResponse& response, const KvServeRequest& request, const std::string& what,
+                    const CameraRead& read)
+{
+    if (read.busy.empty()) {
+        KvServeSend(response, read.reply);
+        return;
+    }
+    response.Set("X-Kvtool-Busy", read.busy);
+    if (!read.stale) {
+        response.Set("Retry-After", kRetryAfter);
+        KvServeSend(response, KvServeError(503, Camera(request) + "'s " + what + " cannot be read now: the driver is " +
+                                                    read.busy + " and they were not read before; ask again "
+                                                    "when GET /api/server says it is idle"));
+        return;
+    }
+    response.Set("Age", std::to_string(read.age.count()));
+    KvServeSend(response, read.reply);
 }
 
 } // namespace
@@ -54,19 +122,21 @@ void KvServeListCameras(KvServeState& state, const KvServeRequest&, KvServeRespo
 
 void KvServeDiscoverCameras(KvServeState& state, const KvServeRequest&, KvServeResponse& response)
 {
+    // A key of the new discovery may name another camera: the last reads go with the old list.
+    state.lastReads.Forget();
     OnDriver(state, response, "discovering the cameras", [&] { return state.cameras.Discover(); });
 }
 
 void KvServeCameraInfo(KvServeState& state, const KvServeRequest& request, KvServeResponse& response)
 {
-    OnDriver(state, response, "reading " + Camera(request) + "'s information",
-             [&] { return state.cameras.Info(request.key); });
+    SendCameraRead(response, request, "information",
+                   ReadCamera(state, request, "information", false, [&] { return state.cameras.Info(request.key); }));
 }
 
 void KvServeCameraParameters(KvServeState& state, const KvServeRequest& request, KvServeResponse& response)
 {
-    OnDriver(state, response, "reading " + Camera(request) + "'s parameters",
-             [&] { return state.cameras.Parameters(request.key); });
+    SendCameraRead(response, request, "parameters",
+                   ReadCamera(state, request, "parameters", false, [&] { return state.cameras.Parameters(request.key); }));
 }
 
 void KvServeSetCameraParameters(KvServeState& state, const KvServeRequest& request, KvServeResponse& response)
@@ -86,22 +156,20 @@ void KvServeCameraCommand(KvServeState& state, const KvServeRequest& request, Kv
 
 void KvServeCameraStatus(KvServeState& state, const KvServeRequest& request, KvServeResponse& response)
 {
-    const uint32_t key = request.key;
-    KvServeReply reply;
-    bool answered = state.driver.RunWithin(
-        "reading " + Camera(request) + "'s status", [&] { reply = state.cameras.Status(key); }, kStatusWait);
-    std::lock_guard<std::mutex> lock(state.statusMutex);
-    if (answered) {
-        if (reply.status == 200)
-            state.lastStatus[key] = reply.body["status"];
-    } else {
-        // The driver thread is busy: the last status read, marked as such, and what it does.
-        auto last = state.lastStatus.find(key);
-        reply = KvServeReply{200, KvJson{{"status", last == state.lastStatus.end() ? KvJson(nullptr) : last->second},
-                                         {"stale", true},
-                                         {"busy", state.driver.Activity()}}};
+    CameraRead read = ReadCamera(state, request, "status", true, [&] { return state.cameras.Status(request.key); });
+    if (!read.busy.empty()) {
+        // A status poll never fails for a busy driver: without a last status, "status" is null.
+        if (!read.stale)
+            read.reply = KvServeReply{200, KvJson{{"status", nullptr}}};
+        read.reply.body["stale"] = true;
+        read.reply.body["busy"] = read.busy;
+        read.reply.body["age"] = read.stale ? KvJson(read.age.count()) : KvJson(nullptr);
+        response.Set("X-Kvtool-Busy", read.busy);
+        if (read.stale)
+            response.Set("Age", std::to_string(read.age.count()));
+        read.busy.clear();
     }
-    KvServeSend(response, reply);
+    SendCameraRead(response, request, "status", read);
 }
 
 void KvServeReadEeprom(KvServeState& state, const KvServeRequest& request, KvServeResponse& response)

@@ -6,11 +6,10 @@
 #include "KvServeDriverThread.h"
 #include "KvServeFiles.h"
 #include "KvServeJobs.h"
+#include "KvServeLastReads.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <map>
-#include <mutex>
 #include <string>
 
 struct KvServeState {
@@ -23,9 +22,8 @@ struct KvServeState {
     int port = 0;
     std::string workFolder; // the server's own files (previews), removed at the end
 
-    // The last status read of each camera, for the answers given while the driver thread is busy.
-    std::mutex statusMutex;
-    std::map<uint32_t, KvJson> lastStatus;
+    // The last reads of each camera, for the answers given while the driver thread is busy.
+    KvServeLastReads lastReads;
 
     // Set by POST /api/shutdown or a signal; the main thread waits for it.
     std::atomic<bool> stopAsked{false};

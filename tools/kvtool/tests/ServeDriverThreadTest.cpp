@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <stdexcept>
 
@@ -46,6 +47,40 @@ TEST(ServeDriverThread, WhatATaskThrowsFailsThatTaskAlone)
         EXPECT_EQ(state["state"], "failed");
         EXPECT_NE(state["error"].get<std::string>().find(c.message), std::string::npos) << state.dump();
     }
+}
+
+// A camera read answers at once only while a job runs: what a request's call or the discovery
+// at the start does is no job.
+TEST(ServeDriverThread, JobActivityNamesJobsAlone)
+{
+    struct ActivityCase {
+        const char* name;
+        bool job;
+    };
+    const ActivityCase cases[] = {{"discovering the cameras", false}, {"exporting a recording (job 1)", true}};
+    KvServeDriverThread driver;
+    for (const ActivityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<void> running;
+        driver.Post(c.name, [&] { running.set_value(); released.wait(); }, nullptr, c.job);
+        running.get_future().wait();
+        EXPECT_EQ(c.name, driver.Activity());
+        EXPECT_EQ(c.job ? c.name : "", driver.JobActivity());
+        release.set_value();
+        driver.Run("after it", [] {});
+        EXPECT_EQ("", driver.JobActivity());
+    }
+    KvServeJobs jobs;
+    auto job = jobs.Create("test");
+    std::promise<void> running, release;
+    std::shared_future<void> released = release.get_future().share();
+    KvServePostJob(driver, jobs, job, "a job", [&] { running.set_value(); released.wait(); });
+    running.get_future().wait();
+    EXPECT_EQ("a job", driver.JobActivity());
+    release.set_value();
+    driver.Run("after it", [] {});
 }
 
 TEST(ServeDriverThread, StoppingCancelsEveryJobThoseCreatedAfterwardsToo)

@@ -304,7 +304,7 @@ EXPORT_CASES = [
      lambda files: sorted(p.name for p in (files / "some").iterdir()).__len__() == 3),
     ({"export-output": "cut.raw", "export-frames": "0:1", "export-window": "0,0,8,2", "export-flags": "0"},
      "Exported 2 frames into ", lambda files: (files / "cut.raw").stat().st_size == 2 * 8 * 2),
-    ({"export-output": "staged.tif", "export-flags": "offset,bogus"}, "flags takes a number or a list",
+    ({"export-output": "staged.tif", "export-flags": "offset,bogus"}, "flags is a number or a text listing",
      lambda files: not (files / "staged.tif").exists()),
     ({"export-output": "old.tif", "export-window": "0,0,64,16"}, "Refused: ", lambda files: (files / "old.tif").read_bytes() == b"old"),
     ({"export-output": "old.tif", "export-window": "0,0,64,16", "export-replace": True}, "Exported 5 frames into ",
@@ -382,7 +382,7 @@ def test_panel_eeprom(kit: Any, served: Server, browser: Any) -> None:  # noqa: 
     open_panel(browser, kit, served)
     view(browser, "eeprom")
     browser.find_element(By.ID, "eeprom-read").send_keys(Keys.ENTER)
-    text_of(browser, "eeprom-state", "512 bytes read; its signature is right.")
+    text_of(browser, "eeprom-state", "504 bytes read; its signature is right.")
     area = browser.find_element(By.ID, "eeprom-hex")
     original = served.request("GET", "/api/cameras/1/eeprom")[1]["hex"]
     assert area.get_attribute("value").replace(" ", "").replace("\n", "") == original
@@ -401,7 +401,7 @@ def test_panel_eeprom(kit: Any, served: Server, browser: Any) -> None:  # noqa: 
     lower_v = original[:4] + "76" + original[6:]  # "vINF" passes the signature check too
     cases = [(lower_v, "eeprom-confirm-no", "Nothing was programmed.", original),
              (original[:4] + "00" + original[6:], "eeprom-confirm-yes", "not an information block", original),
-             (lower_v, "eeprom-confirm-yes", "512 bytes programmed.", lower_v)]
+             (lower_v, "eeprom-confirm-yes", "504 bytes programmed.", lower_v)]
     for hex_digits, answer, told, block in cases:
         program(hex_digits, answer)
         text_of(browser, "eeprom-result", told)

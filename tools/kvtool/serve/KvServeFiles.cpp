@@ -1,5 +1,7 @@
 #include "KvServeFiles.h"
 
+#include "KvToolPlatform.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -78,29 +80,34 @@ std::string KvServeFiles::Input(const std::string& name, std::string* why) const
 {
     if (!PlainName(name, why))
         return "";
-    fs::path path = fs::path(m_folder) / fs::u8path(name);
-    std::error_code error;
-    fs::file_status status = fs::symlink_status(path, error);
-    if (error || !fs::exists(status)) {
+    std::string path = SystemPath(fs::path(m_folder) / fs::u8path(name), name, why);
+    if (path.empty())
+        return "";
+    // kvtool's own look at the name: the C++ library's link test does not see Windows reparse points.
+    KvToolFileKind kind;
+    std::string reason;
+    if (!KvToolKindOf(path, &kind, &reason) || kind == KvToolFileKind::Missing) {
         *why = "no file '" + name + "' in the served folder";
         return "";
     }
-    if (!fs::is_regular_file(status)) {
+    if (kind != KvToolFileKind::Regular) {
         *why = "'" + name + "' is not a regular file";
         return "";
     }
-    return SystemPath(path, name, why);
+    return path;
 }
 
 std::string KvServeFiles::Output(const std::string& name, bool replace, std::string* why) const
 {
     if (!PlainName(name, why))
         return "";
-    fs::path path = fs::path(m_folder) / fs::u8path(name);
-    std::error_code error;
-    fs::file_status status = fs::symlink_status(path, error);
-    if (!error && fs::exists(status)) {
-        if (!fs::is_regular_file(status)) {
+    std::string path = SystemPath(fs::path(m_folder) / fs::u8path(name), name, why);
+    if (path.empty())
+        return "";
+    KvToolFileKind kind;
+    std::string reason;
+    if (KvToolKindOf(path, &kind, &reason) && kind != KvToolFileKind::Missing) {
+        if (kind != KvToolFileKind::Regular) {
             *why = "'" + name + "' exists and is not a regular file";
             return "";
         }
@@ -109,7 +116,7 @@ std::string KvServeFiles::Output(const std::string& name, bool replace, std::str
             return "";
         }
     }
-    return SystemPath(path, name, why);
+    return path;
 }
 
 KvJson KvServeFiles::List() const

@@ -67,10 +67,10 @@ class Reporter {
 public:
     explicit Reporter(bool json) : json_(json) {}
 
-    // One line per change; `event` holds what the line says beyond its time, key and state.
-    void Line(const Watched& camera, const char* state, const KvJson& event, const std::string& text)
+    // One line per change at `time`; `event` holds what the line says beyond its time, key and state.
+    void Line(const Watched& camera, const char* state, const KvJson& event, const std::string& text,
+              const std::string& time = NowText())
     {
-        const std::string time = NowText();
         if (json_) {
             KvJson line = {{"time", time}, {"key", camera.key}, {"cameraNumber", camera.number}, {"state", state}};
             for (auto item = event.begin(); item != event.end(); ++item)
@@ -106,7 +106,8 @@ void ReportLost(Reporter& out, Watched& camera, KvToolPresence presence, uint32_
     KvJson event = {{"reason", reason}};
     if (other)
         event["answering"] = answering;
-    out.Line(camera, "lost", event, reason);
+    // The line's time is the one later lines give as lostSince: one reading of the clock.
+    out.Line(camera, "lost", event, reason, camera.lostSince);
 }
 
 // The lost camera answers again under `key`: said, then brought back with its settings.
